@@ -1,0 +1,62 @@
+// The NetWare client library's interface, as the program calls it: seven
+// operations, 16-bit completion codes and handles, 8-bit zero-terminated
+// texts. 0 is success. The requester behind it holds the workstation's
+// connections; which network it talks to comes from the file that the
+// environment variable NWCALLS_CONFIG names (the embedded demo network when
+// it is not set).
+#pragma once
+
+#include <cstdint>
+
+using NWCCODE = std::uint16_t;
+using NWCONN_HANDLE = std::uint16_t;
+using NWCONN_NUM = std::uint16_t;
+using NWOBJ_TYPE = std::uint16_t;
+using NWOBJ_ID = std::uint32_t;
+
+// Bindery object types in the byte order the library takes (the bindery
+// keeps them high byte first).
+inline constexpr NWOBJ_TYPE OT_USER = 0x0100;
+inline constexpr NWOBJ_TYPE OT_FILE_SERVER = 0x0400;
+inline constexpr NWOBJ_TYPE OT_WILD = 0xFFFF;
+
+// Sizes of the buffers the caller hands in.
+inline constexpr int NW_MAX_OBJECT_NAME_LEN = 48;   // bytes, NUL included
+inline constexpr int NW_LOGIN_TIME_LEN = 7;         // bytes written of the login-time buffer
+
+// Completion codes the library gives of its own (the server's codes pass
+// through unchanged).
+inline constexpr NWCCODE NWE_OK = 0x0000;
+inline constexpr NWCCODE NWE_REQUESTER_FAILURE = 0x88FF;   // the requester could not start
+inline constexpr NWCCODE NWE_INVALID_CONNECTION = 0x8801;  // no such connection handle
+inline constexpr NWCCODE NWE_PARAM_INVALID = 0x8836;       // a required argument is missing
+inline constexpr NWCCODE NWE_SERVER_NOT_FOUND = 0x880F;    // no connection to that server
+inline constexpr NWCCODE NWE_CONN_DROPPED = 0x88FE;        // the server no longer answers
+inline constexpr NWCCODE NWE_TIMEOUT = 0x8870;             // the server did not answer in time
+inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;     // the scan has nothing more
+inline constexpr NWCCODE NWE_STORE_FAILED = 0x8977;        // a change could not be stored
+
+NWCCODE NWCALLSINIT(void* reserved1, void* reserved2);
+
+NWCCODE NWGETCONNECTIONNUMBER(NWCONN_HANDLE conn, NWCONN_NUM* connNumber);
+
+// objectName: 48-byte buffer; loginTime: at least 7 bytes. Any out-argument
+// may be null.
+NWCCODE NWGETCONNECTIONINFORMATION(NWCONN_HANDLE conn, NWCONN_NUM connNumber, char* objectName,
+                                   NWOBJ_TYPE* objectType, NWOBJ_ID* objectID, std::uint8_t* loginTime);
+
+// scanID: -1 before the first call; the library advances it. objectName:
+// 48-byte buffer. 0 means one object was returned; non-zero, none is left.
+NWCCODE NWSCANOBJECT(NWCONN_HANDLE conn, const char* searchName, NWOBJ_TYPE searchType, NWOBJ_ID* scanID,
+                     char* objectName, NWOBJ_TYPE* objectType, std::uint8_t* hasPropertiesFlag,
+                     std::uint8_t* objectFlags, std::uint8_t* objectSecurity);
+
+// 0 and the handle when the workstation has a connection to the server.
+NWCCODE NWGETCONNECTIONHANDLE(const char* serverName, std::uint16_t reserved1, NWCONN_HANDLE* conn,
+                              std::uint16_t* reserved2);
+
+// Non-zero when the connection handle is in use (the workstation is attached).
+NWCCODE NWISIDINUSE(NWCONN_HANDLE conn);
+
+NWCCODE NWCHANGEOBJECTPASSWORD(NWCONN_HANDLE conn, const char* objectName, NWOBJ_TYPE objectType,
+                               const char* oldPassword, const char* newPassword);

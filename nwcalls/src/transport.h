@@ -1,0 +1,48 @@
+// The seam between the requester and the servers it talks to. Each
+// connection of the workstation is one Transport; the seven operations go
+// through this interface and do not care whether the server is one of the
+// embedded network's or a directory server reached over LDAP.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "nwcalls.h"
+
+namespace nwcalls {
+
+// One object returned by a bindery scan.
+struct ScannedObject {
+    std::string name;   // at most 47 bytes
+    NWOBJ_TYPE type = 0;
+    NWOBJ_ID id = 0;
+    std::uint8_t has_properties = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t security = 0;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // The file server's name as the workstation knows it.
+    virtual const std::string& server_name() const = 0;
+
+    // Whether the attachment is in use (a server that could not be reached
+    // at start-up is attached but not in use).
+    virtual bool in_use() const = 0;
+
+    // The position-th object (counting from 0) of the server's bindery that
+    // matches the pattern and type, in the order the server returns them.
+    virtual NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
+                                ScannedObject& out) = 0;
+
+    // Changes an object's password. The texts are the caller's bytes; the
+    // transport wipes any copy it makes.
+    virtual NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
+                                    std::string_view new_password) = 0;
+};
+
+}   // namespace nwcalls

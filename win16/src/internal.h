@@ -1,0 +1,264 @@
+// The windowing layer's own view of itself: windows, classes, device
+// contexts, surfaces and the host backend, shared by the layer's files and
+// never seen by the program. Each section names the file that implements it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win16.h"
+#include "win16_host.h"
+
+namespace win16 {
+
+// ---------------------------------------------------------------------------
+// Surfaces (gdi.cpp). A surface is a block of 0x00RRGGBB pixels, row by row.
+// Each top-level window draws into its own surface of its outer size; a
+// memory bitmap is a surface too.
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    void resize(int w, int h, std::uint32_t fill = 0);
+    std::uint32_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
+};
+
+inline std::uint32_t to_pixel(COLORREF c) {
+    return (static_cast<std::uint32_t>(GetRValue(c)) << 16) | (static_cast<std::uint32_t>(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+inline COLORREF from_pixel(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+
+// ---------------------------------------------------------------------------
+// Window classes and windows (window.cpp)
+
+struct WindowClass {
+    std::string name;   // compared without regard to case
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH background = 0;
+    bool system = false;   // one of the layer's own controls
+};
+
+struct Window {
+    HWND handle = 0;
+    WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    HWND parent = 0;              // 0 for a top-level window
+    std::vector<HWND> children;   // creation order; also the Tab order
+    DWORD style = 0;
+    DWORD exstyle = 0;
+    WORD id = 0;                  // control id of a child
+    std::string text;             // window text (Latin-1)
+    RECT rect{};                  // outer rectangle: screen coordinates for a top-level window,
+                                  // parent-client coordinates for a child
+    RECT client{};                // client area, relative to the outer rectangle's top-left corner
+    bool visible = false;
+    bool enabled = true;
+    bool destroying = false;
+
+    // Painting: the part of the client area that needs a WM_PAINT, as one
+    // rectangle in client coordinates (the union of what was invalidated).
+    bool needs_paint = false;
+    bool needs_erase = false;
+    RECT invalid{};
+    bool needs_ncpaint = false;   // top-level frame and caption
+
+    HFONT font = 0;                   // WM_SETFONT of the layer's controls
+    void* control = nullptr;          // a control's own state, owned by its window procedure
+    void* host = nullptr;             // the backend's data for a top-level window
+    std::unique_ptr<Surface> surface;   // top-level windows only
+    bool surface_dirty = false;         // drawn into since it was last presented
+};
+
+Window* window_from_handle(HWND hwnd);   // null for 0, a stale or unknown handle
+Window* top_level_of(Window* w);
+bool is_descendant(Window* ancestor, Window* w);
+// Visible top-level windows, bottom first (WS_EX_TOPMOST ones above the rest).
+std::vector<Window*> top_levels_in_z_order();
+// The deepest visible, enabled window under a screen point (client or
+// non-client area), 0 when none.
+HWND window_at_screen_point(POINT pt);
+// Client-area origin of a window in its top-level window's surface.
+POINT client_origin_in_surface(Window* w);
+// Client-area origin in screen coordinates.
+POINT client_origin_on_screen(Window* w);
+void raise_top_level(Window* w);
+
+// ---------------------------------------------------------------------------
+// The non-client area (nonclient.cpp): a Windows 3.x caption and the frames.
+
+// The client rectangle that a top-level or child window of this style gets
+// inside an outer rectangle of width x height.
+RECT nonclient_client_rect(DWORD style, DWORD exstyle, int width, int height);
+void nonclient_paint(Window* w);                        // draws frame and caption into the surface
+int nonclient_hit_test(Window* w, POINT screen_point);   // HTCAPTION, HTCLIENT, HTBORDER...
+
+// ---------------------------------------------------------------------------
+// The message queue, focus, capture and the pointer (queue.cpp)
+
+// Input as the backends report it; each becomes one or more queued messages
+// routed to the focus window, the capture window or the window under the
+// pointer. Keys are virtual keys, characters Latin-1.
+void input_key(UINT vk, bool down);
+void input_char(BYTE ch);
+void input_mouse_move(POINT screen);
+void input_mouse_button(POINT screen, bool down);
+void input_close(HWND top_level);
+
+void post_to_queue(const MSG& msg);
+void send_set_focus_messages(HWND old_focus, HWND new_focus);
+// Drops queued messages for a window that is being destroyed.
+void forget_window(HWND hwnd);
+WORD current_cursor();   // IDC_ARROW, IDC_WAIT, IDC_IBEAM
+
+// ---------------------------------------------------------------------------
+// Painting (paint.cpp): invalid regions, WM_PAINT generation and presenting.
+
+// The next window that needs a WM_PAINT, parents before children, 0 if none.
+HWND next_window_to_paint();
+// Paints whatever is pending and hands every dirty surface to the backend.
+void paint_and_present_all();
+void invalidate_window(Window* w, const RECT* client_rect, bool erase);
+
+// ---------------------------------------------------------------------------
+// GDI objects and device contexts (gdi.cpp)
+
+enum class GdiKind { Brush, Pen, Font, Bitmap, Icon };
+
+struct Font;   // the rasteriser's face (backend/font.cpp)
+
+struct GdiObject {
+    GdiKind kind = GdiKind::Brush;
+    bool stock = false;           // never deleted
+    COLORREF color = 0;           // brush and pen colour
+    bool null_object = false;     // NULL_BRUSH, NULL_PEN
+    int pen_width = 1;
+    Font* font = nullptr;         // fonts
+    Surface bitmap;               // bitmaps and icons (icons: colour part)
+    std::vector<std::uint8_t> mask;   // icons: 1 where the pixel is transparent
+    int selected_into = 0;        // number of DCs it is selected into
+};
+
+GdiObject* gdi_object(HGDIOBJ handle);   // null for an unknown handle
+HGDIOBJ gdi_add(std::unique_ptr<GdiObject> object);
+HBITMAP create_bitmap(int width, int height);   // blank bitmap
+HICON create_icon(Surface colour, std::vector<std::uint8_t> mask);
+
+struct DeviceContext {
+    HDC handle = 0;
+    Surface* surface = nullptr;   // where drawing lands
+    POINT origin{};               // logical (0,0) in the surface
+    RECT clip{};                  // surface coordinates; drawing never leaves it
+    HWND window = 0;              // 0 for a memory DC
+    HBITMAP bitmap = 0;           // memory DCs: the selected bitmap
+    HBRUSH brush = 0;
+    HPEN pen = 0;
+    HFONT font = 0;
+    COLORREF text_color = RGB(0, 0, 0);
+    COLORREF bk_color = RGB(255, 255, 255);
+    int bk_mode = OPAQUE;
+    POINT pen_pos{};
+};
+
+DeviceContext* dc_from_handle(HDC hdc);
+// A DC drawing into a window's client area (clip: the given client-relative
+// rectangle, or the whole client area when null), with the window's font.
+HDC dc_for_window(Window* w, const RECT* clip_in_client);
+// A DC drawing anywhere in a top-level window's outer rectangle (for the
+// non-client area).
+HDC dc_for_window_frame(Window* w);
+void release_dc(HDC hdc);
+
+// Drawing helpers in surface coordinates, clipped to the clip rectangle.
+void fill_rect(Surface& s, const RECT& clip, RECT r, std::uint32_t pixel);
+void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color);
+
+// ---------------------------------------------------------------------------
+// Text (backend/font.cpp, through SDL2_ttf and fontconfig)
+
+Font* system_font();                     // the bold proportional sans face, a line about 16 px high
+int font_line_height(Font* font);
+int font_ascent(Font* font);
+int font_text_width(Font* font, const char* text, int len);
+int font_average_char_width(Font* font);
+// Draws Latin-1 text with its top-left corner at (x, y), blended over the
+// surface, clipped.
+void font_draw(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color);
+
+// ---------------------------------------------------------------------------
+// System colours and stock pictures (gdi.cpp, icons.cpp)
+
+COLORREF system_color(int index);
+HICON system_icon(WORD id);   // IDI_EXCLAMATION, IDI_HAND; 0 for others
+
+// ---------------------------------------------------------------------------
+// Program resources (resource.cpp)
+
+void set_module_resources(const MODULERESOURCES* resources);
+HBITMAP load_bitmap_resource(LPCSTR name);
+HICON load_icon_resource(LPCSTR name);
+// The program's class icon as a surface, for the host's window icon.
+const GdiObject* icon_object(HICON icon);
+
+// ---------------------------------------------------------------------------
+// The layer's own controls (controls/*.cpp). Each registers its class.
+
+void register_button_class();
+void register_static_class();
+void register_edit_class();
+void register_listbox_class();
+
+// The colours a control draws with, asked of its parent by WM_CTLCOLOR:
+// fills in text colour and background mode of hdc and returns the brush.
+HBRUSH control_color(Window* control, HDC hdc, WORD kind);
+
+// Press, capture and release for every kind of button: a press captures the
+// mouse; the button shows pressed while the pointer is over it; releasing
+// over it is a click. Returns true when a message ended in a click.
+struct PressTracker {
+    bool tracking = false;   // the mouse is captured by this control
+    bool pressed = false;    // shown pressed now
+};
+enum class PressEvent { None, PressedChanged, Clicked };
+PressEvent press_tracker_mouse(PressTracker& t, HWND hwnd, UINT message, LPARAM lParam);
+
+// ---------------------------------------------------------------------------
+// Backends (backend/sdl.cpp, backend/headless.cpp)
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool start(std::string& error) = 0;
+    virtual void stop() = 0;
+    virtual POINT screen_size() = 0;
+    // Top-level windows: created hidden; shown or hidden; moved or resized;
+    // title changed; destroyed.
+    virtual void window_created(Window* w) = 0;
+    virtual void window_shown(Window* w, bool shown) = 0;
+    virtual void window_moved(Window* w) = 0;
+    virtual void window_title_changed(Window* w) = 0;
+    virtual void window_icon_changed(Window* w, const GdiObject* icon) = 0;
+    virtual void window_raised(Window* w) = 0;
+    virtual void window_destroyed(Window* w) = 0;
+    // The window's surface was drawn into: show it.
+    virtual void present(Window* w) = 0;
+    // Turns host events into input_* calls without blocking.
+    virtual void poll() = 0;
+    // Blocks until the host has some input (then poll()s it). Never spins.
+    virtual void wait() = 0;
+    virtual void set_cursor(WORD idc) = 0;
+    virtual void capture_changed(bool captured) = 0;
+};
+
+Backend* backend();   // the running one, null before Win16Start
+std::unique_ptr<Backend> make_sdl_backend();
+std::unique_ptr<Backend> make_headless_backend();
+
+}   // namespace win16

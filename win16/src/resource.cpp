@@ -1,0 +1,2 @@
+// Placeholder until this part of the layer is written.
+#include "internal.h"

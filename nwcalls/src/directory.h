@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <toml++/toml.hpp>
+#include <toml++/toml.h>
 
 #include "transport.h"
 

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xdotool x11-utils
+  xvfb xdotool x11-utils imagemagick
   slapd ldap-utils openssl
   clang-format
 )

@@ -1,0 +1,54 @@
+# Shared by the tests on a real X server: each starts its own Xvfb on a free
+# display, and stops it (and the program) whatever happens.
+set -euo pipefail
+
+XVFB_PID=""
+PROGRAM_PID=""
+WORK=$(mktemp -d)
+
+cleanup() {
+  [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_xvfb WIDTHxHEIGHT: starts Xvfb and exports DISPLAY.
+start_xvfb() {
+  local fifo="$WORK/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.log" &
+  XVFB_PID=$!
+  local number
+  read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+  export DISPLAY=":$number"
+}
+
+# wait_for_window NAME-REGEX: prints the id of the first visible window whose
+# name matches, within 20 seconds.
+wait_for_window() {
+  local id=""
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_for_exit PID: the program's exit status, within 20 seconds.
+wait_for_exit() {
+  for _ in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || { local rc=0; wait "$1" || rc=$?; PROGRAM_PID=""; echo "$rc"; return 0; }
+    sleep 0.1
+  done
+  echo "timeout"
+}
+
+# geometry ID: "X Y W H" of a window's outer rectangle.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}

@@ -1,0 +1,30 @@
+// Shared pieces of the program's scenario tests.
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "program_runner.h"
+
+// A run on the shipped demo network, copied into a fresh state directory.
+class DemoNetworkTest : public ::testing::Test {
+protected:
+    RunOptions options() const {
+        RunOptions o;
+        o.state_dir = m_dir.file("state");
+        return o;
+    }
+    TempDir m_dir;
+};
+
+inline Step Keys(std::initializer_list<UINT> keys) {
+    std::vector<UINT> list(keys);
+    return [list](Script& s) {
+        for (UINT k : list) s.key(k);
+    };
+}
+
+inline Step NoteFocus(const std::string& key) {
+    return [key](Script& s) { s.note(key, s.focus()); };
+}

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr const char* kAlertClass = "KelvoraAlert";
+// Never drawn (the box has no title bar); it names the box in the task list.
+constexpr const char* kAlertName = "Kelvora LITE";
 constexpr int kMaxLines = 16;
 constexpr int kMaxButtons = 8;
 constexpr int kMargin = 12;
@@ -126,7 +128,7 @@ Layout measure(WORD icon, const Pieces& lines, const Pieces& captions) {
 HWND create_box(WORD icon, const Pieces& lines, const Pieces& captions, WORD default_button) {
     Layout l = measure(icon, lines, captions);
     HINSTANCE inst = GetModuleInstance();
-    HWND box = CreateWindowEx(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kAlertClass, "", WS_POPUP | WS_DLGFRAME, 0, 0,
+    HWND box = CreateWindowEx(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kAlertClass, kAlertName, WS_POPUP | WS_DLGFRAME, 0, 0,
                               l.client_width, l.client_height, 0, 0, inst, nullptr);
     if (box == 0) return 0;
 

@@ -27,14 +27,15 @@ inline constexpr int NW_LOGIN_TIME_LEN = 7;         // bytes written of the logi
 // Completion codes the library gives of its own (the server's codes pass
 // through unchanged).
 inline constexpr NWCCODE NWE_OK = 0x0000;
-inline constexpr NWCCODE NWE_REQUESTER_FAILURE = 0x88FF;   // the requester could not start
-inline constexpr NWCCODE NWE_INVALID_CONNECTION = 0x8801;  // no such connection handle
-inline constexpr NWCCODE NWE_PARAM_INVALID = 0x8836;       // a required argument is missing
-inline constexpr NWCCODE NWE_SERVER_NOT_FOUND = 0x880F;    // no connection to that server
-inline constexpr NWCCODE NWE_CONN_DROPPED = 0x88FE;        // the server no longer answers
-inline constexpr NWCCODE NWE_TIMEOUT = 0x8870;             // the server did not answer in time
-inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;     // the scan has nothing more
-inline constexpr NWCCODE NWE_STORE_FAILED = 0x8977;        // a change could not be stored
+inline constexpr NWCCODE NWE_REQUESTER_FAILURE = 0x88FF;     // the requester could not start
+inline constexpr NWCCODE NWE_INVALID_CONNECTION = 0x8801;    // no such connection handle
+inline constexpr NWCCODE NWE_CONN_NUMBER_INVALID = 0x8802;   // not the workstation's number on that connection
+inline constexpr NWCCODE NWE_PARAM_INVALID = 0x8836;         // a required argument is missing
+inline constexpr NWCCODE NWE_SERVER_NOT_FOUND = 0x880F;      // no connection to that server
+inline constexpr NWCCODE NWE_CONN_DROPPED = 0x88FE;          // the server no longer answers
+inline constexpr NWCCODE NWE_TIMEOUT = 0x8870;               // the server did not answer in time
+inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;       // the scan has nothing more
+inline constexpr NWCCODE NWE_STORE_FAILED = 0x8977;          // a change could not be stored
 
 NWCCODE NWCALLSINIT(void* reserved1, void* reserved2);
 

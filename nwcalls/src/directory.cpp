@@ -1,12 +1,162 @@
-// Placeholder until the directory transport is written.
+// Directory servers (LDAP) as connections of the workstation: the scan lists
+// the file-server objects (class device) under the server base, and a
+// password change is a bind as the user followed by the password modify
+// extended operation, each server's password policy deciding the answer.
 #include "directory.h"
+
+#include <vector>
+
+#include "ldap_codes.h"
+#include "ldap_config.h"
+#include "ldap_session.h"
+#include "ldap_text.h"
 
 namespace nwcalls {
 
-std::unique_ptr<Transport> make_directory_transport(const toml::table&, const std::string& name,
+namespace {
+
+using ldap::Answer;
+
+constexpr std::size_t max_bindery_name = NW_MAX_OBJECT_NAME_LEN - 1;
+
+class DirectoryTransport final : public Transport {
+public:
+    DirectoryTransport(std::string name, ldap::DirectoryConfig config)
+        : m_name(std::move(name)), m_config(std::move(config)) {}
+
+    // Opens the connection at start-up; a server that cannot be reached
+    // stays attached but not in use for the whole run.
+    void attach() { m_in_use = m_session.open(m_config) == NWE_OK; }
+
+    const std::string& server_name() const override { return m_name; }
+    bool in_use() const override { return m_in_use; }
+
+    NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
+                        ScannedObject& out) override;
+    NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
+                            std::string_view new_password) override;
+
+private:
+    NWCCODE reconnect();
+    NWCCODE load_servers();
+    NWCCODE user_lookup_code(const std::string& name_utf8);
+    NWCCODE change_as(const std::string& dn, std::string_view old_password, std::string_view new_password);
+    NWCCODE ended(const Answer& answer);
+
+    std::string m_name;                   // the file server's name as the workstation knows it
+    ldap::DirectoryConfig m_config;       // from the workstation's description
+    ldap::Session m_session;              // closed after a failure, reopened on the next call
+    bool m_in_use = false;                // reachable at start-up
+    std::vector<std::string> m_servers;   // the last scan's file-server names (Latin-1), server order
+};
+
+// Opens the session again when an earlier failure closed it, so that a
+// new link always goes through StartTLS before anything is sent.
+NWCCODE DirectoryTransport::reconnect() {
+    if (!m_in_use) return NWE_CONN_DROPPED;
+    if (m_session.is_open()) return NWE_OK;
+    return m_session.open(m_config);
+}
+
+NWCCODE DirectoryTransport::load_servers() {
+    m_servers.clear();
+    if (m_config.server_base.empty()) return NWE_OK;
+    std::vector<std::string> names;
+    // A subtree search: slapd returns its results in the order the entries
+    // were added, where a one-level search comes sorted by RDN.
+    const int rc = m_session.search(m_config.server_base, LDAP_SCOPE_SUBTREE, "(objectClass=device)", "cn", names);
+    if (rc < 0) m_session.close();
+    if (rc != LDAP_SUCCESS) return ldap::link_code(rc);
+    std::string latin1;
+    for (const auto& name : names) {
+        // A name the program could not hold in its 48-byte buffer, or not
+        // writable in 8 bits, is no bindery name: it is passed over.
+        if (!name.empty() && ldap::utf8_to_latin1(name, latin1) && latin1.size() <= max_bindery_name)
+            m_servers.push_back(latin1);
+    }
+    return NWE_OK;
+}
+
+NWCCODE DirectoryTransport::scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
+                                        ScannedObject& out) {
+    if (type != OT_FILE_SERVER && type != OT_WILD) return NWE_NO_MORE_ENTRIES;
+    // A scan starts at position 0; the later calls of the same scan walk
+    // the names read then, so that they stay in one consistent order.
+    if (position == 0) {
+        if (const NWCCODE rc = reconnect(); rc != NWE_OK) return rc;
+        if (const NWCCODE rc = load_servers(); rc != NWE_OK) return rc;
+    }
+    std::uint32_t seen = 0;
+    for (std::size_t i = 0; i < m_servers.size(); ++i) {
+        if (!ldap::matches_pattern(pattern, m_servers[i])) continue;
+        if (seen++ != position) continue;
+        out = ScannedObject{m_servers[i], OT_FILE_SERVER, static_cast<NWOBJ_ID>(i + 1), 0, 0, 0};
+        return NWE_OK;
+    }
+    return NWE_NO_MORE_ENTRIES;
+}
+
+NWCCODE DirectoryTransport::ended(const Answer& answer) {
+    // After no answer the link's state is unknown: start afresh next time.
+    if (answer.result < 0) m_session.close();
+    return ldap::change_code(answer);
+}
+
+// After a refused bind: a user the server does not have is told apart from
+// a wrong password by looking the name up under the user base.
+NWCCODE DirectoryTransport::user_lookup_code(const std::string& name_utf8) {
+    std::vector<std::string> found;
+    const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
+    const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
+    if (rc < 0) m_session.close();
+    return rc == LDAP_SUCCESS && found.empty() ? ldap::NWE_NO_SUCH_OBJECT : ldap::NWE_BAD_PASSWORD;
+}
+
+NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view old_password,
+                                      std::string_view new_password) {
+    ldap::Secret old_utf8(old_password.size() * 2);
+    ldap::Secret new_utf8(new_password.size() * 2);
+    ldap::latin1_to_utf8(old_password, old_utf8.text());
+    ldap::latin1_to_utf8(new_password, new_utf8.text());
+    const Answer bound = m_session.bind(dn, old_utf8.text());
+    if (bound.result != LDAP_SUCCESS) return ended(bound);
+    // An empty new password asks the server to make one up (RFC 3062): the
+    // user would never learn it. Refused here, as too short.
+    if (new_utf8.text().empty()) return ldap::NWE_PASSWORD_TOO_SHORT;
+    return ended(m_session.modify_password(old_utf8.text(), new_utf8.text()));
+}
+
+NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
+                                            std::string_view old_password, std::string_view new_password) {
+    if (type != OT_USER || object_name.empty()) return ldap::NWE_NO_SUCH_OBJECT;
+    if (ldap::has_wildcard(object_name)) return ldap::NWE_ILLEGAL_WILDCARD;
+    if (const NWCCODE rc = reconnect(); rc != NWE_OK) return NWE_CONN_DROPPED;
+    if (!m_session.link_is_private()) return ldap::NWE_INSECURE_LINK;
+    // An empty password would make the bind an unauthenticated one.
+    if (old_password.empty()) return ldap::NWE_BAD_PASSWORD;
+
+    std::string name_utf8;
+    ldap::latin1_to_utf8(object_name, name_utf8);
+    const std::string dn =
+        m_config.user_attribute + "=" + ldap::escape_dn_value(name_utf8) + "," + m_config.user_base;
+    const NWCCODE rc = change_as(dn, old_password, new_password);
+    if (rc == ldap::NWE_BAD_PASSWORD && m_session.is_open()) return user_lookup_code(name_utf8);
+    return rc;
+}
+
+}   // namespace
+
+std::unique_ptr<Transport> make_directory_transport(const toml::table& server, const std::string& name,
                                                     std::string& error) {
-    error = "server \"" + name + "\": directory servers are not supported yet";
-    return nullptr;
+    ldap::DirectoryConfig config;
+    std::string reason;
+    if (!ldap::read_directory_config(server, config, reason)) {
+        error = "server \"" + name + "\": " + reason;
+        return nullptr;
+    }
+    auto transport = std::make_unique<DirectoryTransport>(name, std::move(config));
+    transport->attach();
+    return transport;
 }
 
 }   // namespace nwcalls

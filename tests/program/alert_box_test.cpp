@@ -20,6 +20,8 @@ struct AlertCase {
     int result;
 };
 
+void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
+
 class AlertBoxCases : public ::testing::TestWithParam<AlertCase> {};
 
 TEST_P(AlertBoxCases, ShowsAndAnswers) {
@@ -73,18 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
         AlertCase{"ReturnChoosesTheDefault", "Done", "OK | Try Again", {"Done"}, {"OK ", " Try Again"}, nullptr,
                   {[](Script& s) { s.key(VK_RETURN); }}, 1},
         AlertCase{"TabThenSpaceChoosesTheSecond", "x", "OK | Try Again", {"x"}, {"OK ", " Try Again"}, nullptr,
-                  {[](Script& s) {
-                      s.key(VK_TAB);
-                      s.check(s.alert().focused_button == 2, "Tab moves the focus to the second button");
-                      s.key(VK_SPACE);
-                  }},
+                  {[](Script& s) { s.key(VK_TAB); },
+                   [](Script& s) {
+                       s.check(s.alert().focused_button == 2, "Tab moves the focus to the second button");
+                       s.key(VK_SPACE);
+                   }},
                   2},
         AlertCase{"PressMovedOffChoosesNothing", "x", "OK", {"x"}, {"OK"}, nullptr,
-                  {[](Script& s) {
-                       HWND ok = GetWindow(s.top(), GW_CHILD);
-                       while (ok != 0 && GetDlgCtrlID(ok) != 1) ok = GetWindow(ok, GW_HWNDNEXT);
-                       s.press(ok);
-                       s.check((SendMessage(ok, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0, "pressed while on it");
+                  {[](Script& s) { s.press(GetDlgItem(s.top(), 1)); },
+                   [](Script& s) {
+                       s.check((SendMessage(GetDlgItem(s.top(), 1), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0,
+                               "pressed while on it");
+                       s.move_to(2, 2);
+                   },
+                   [](Script& s) {
+                       s.check((SendMessage(GetDlgItem(s.top(), 1), BM_GETSTATE, 0, 0) & BST_PUSHED) == 0,
+                               "shown released once the pointer is off it");
                        s.release_at(2, 2);
                    },
                    still_up, [](Script& s) { s.key(VK_RETURN); }},

@@ -15,6 +15,8 @@ struct FaceCase {
     const char* text;
 };
 
+void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.first << "," << c.second; }
+
 class ButtonFaceText : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(ButtonFaceText, WritesSignedNumbersAndReadsBackTheHandles) {
@@ -29,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(Handles, ButtonFaceText,
                          ::testing::Values(FaceCase{0, 0, "0,0,,,&+"}, FaceCase{804, 836, "804,836,,,&+"},
                                            FaceCase{32767, 1, "32767,1,,,&+"},
                                            FaceCase{32768, 65535, "-32768,-1,,,&+"},
-                                           FaceCase{65535, 32768, "-1,-32768,,,&+"}));
+                                           FaceCase{65535, 32768, "-1,-32768,,,&+"}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "_" + std::to_string(info.param.second);
+                         });
 
 TEST(ButtonFaceText, OnePictureFaceServesBothStates) {
     FaceText face = FormatButtonFace(836);

@@ -41,6 +41,8 @@ struct EnterCase {
     bool starts_change;
 };
 
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+
 class EnterIn : public DemoNetworkTest, public ::testing::WithParamInterface<EnterCase> {};
 
 TEST_P(EnterIn, OnlyRetypeFieldAndChangeButtonStartAChange) {
@@ -76,6 +78,8 @@ struct WayOut {
     const char* name;
     Step step;
 };
+
+void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
 class WaysOut : public DemoNetworkTest, public ::testing::WithParamInterface<WayOut> {};
 

@@ -13,6 +13,8 @@ struct Screen {
     int x, y;
 };
 
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
 class Placement : public ::testing::TestWithParam<Screen> {};
 
 TEST_P(Placement, WindowSitsCentredAcrossAndAboveTheMiddle) {
@@ -41,7 +43,10 @@ TEST_P(Placement, WindowSitsCentredAcrossAndAboveTheMiddle) {
 INSTANTIATE_TEST_SUITE_P(Screens, Placement,
                          ::testing::Values(Screen{640, 480, 70, 92}, Screen{800, 600, 150, 152},
                                            Screen{1024, 768, 262, 236}, Screen{641, 481, 70, 92},
-                                           Screen{400, 300, -50, 2}));
+                                           Screen{400, 300, -50, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 struct ControlRow {
     WORD id;

@@ -1,4 +1,6 @@
 // The report line for each completion code.
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "netware/password_change.h"
@@ -10,6 +12,8 @@ struct CodeCase {
     NWCCODE code;
     const char* line;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << "code " << c.code; }
 
 class ResultLines : public ::testing::TestWithParam<CodeCase> {};
 
@@ -26,7 +30,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{0x00FF, "Invalid Password on FS1"},
                       CodeCase{0x00DE, "Old Password is Incorrect on FS1 222"},
                       CodeCase{0x0001, "Old Password is Incorrect on FS1 1"},
-                      CodeCase{0x8870, "Old Password is Incorrect on FS1 112"}));
+                      CodeCase{0x8870, "Old Password is Incorrect on FS1 112"}),
+    [](const auto& info) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Code%04X", info.param.code);
+        return std::string(name);
+    });
 
 TEST(UpperCase, LettersAndTheUpperLatin1RangeLoseBit0x20) {
     struct {

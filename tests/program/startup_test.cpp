@@ -10,6 +10,8 @@ struct Closer {
     Step close;
 };
 
+void PrintTo(const Closer& c, std::ostream* os) { *os << c.name; }
+
 class FailedStart : public ::testing::TestWithParam<Closer> {};
 
 TEST_P(FailedStart, ShowsOneAlertAndEndsWithStatusZero) {

@@ -128,6 +128,29 @@ void paint_and_present_all();
 void invalidate_window(Window* w, const RECT* client_rect, bool erase);
 
 // ---------------------------------------------------------------------------
+// Between the core's own files (window.cpp, queue.cpp, paint.cpp,
+// nonclient.cpp, start.cpp)
+
+HWND create_desktop_window(POINT screen_size);   // window.cpp; once, at start
+// Makes a top-level window the active one (its caption drawn active).
+void activate_top_level(Window* w);
+// True when a message is queued or a visible window needs painting.
+bool input_waiting();
+// The next window inside root (root included) that needs a WM_PAINT.
+HWND next_window_to_paint_within(Window* root);
+// Sends WM_NCPAINT to the top-level windows whose frame is out of date.
+void paint_pending_frames();
+// Hands every visible top-level surface drawn into since it was last shown
+// to the backend.
+void present_dirty_surfaces();
+// Dragging a window by its caption: a press in the caption begins it, moves
+// follow the pointer, the release ends it.
+void nonclient_begin_drag(Window* top_level, POINT screen);
+bool nonclient_dragging();
+void nonclient_drag_to(POINT screen);
+void nonclient_end_drag();
+
+// ---------------------------------------------------------------------------
 // GDI objects and device contexts (gdi.cpp)
 
 enum class GdiKind { Brush, Pen, Font, Bitmap, Icon };
@@ -228,6 +251,27 @@ struct PressTracker {
 };
 enum class PressEvent { None, PressedChanged, Clicked };
 PressEvent press_tracker_mouse(PressTracker& t, HWND hwnd, UINT message, LPARAM lParam);
+// Space on a focused button: key down shows pressed, key up clicks when the
+// button is still pressed. Other keys and messages are ignored.
+PressEvent press_tracker_key(PressTracker& t, UINT message, WPARAM wParam);
+// Ends a press without a click (lost focus, cancelled mode), releasing the
+// mouse if this control holds it.
+PressEvent press_tracker_cancel(PressTracker& t, HWND hwnd);
+
+// Registers one of the layer's own control classes, with the pointer shape
+// IDC_ARROW or IDC_IBEAM.
+void register_control_class(LPCSTR name, WNDPROC proc, WORD cursor_id);
+// Marks the class of a control's window as one of the layer's own; each
+// control does it as its first window is created, since registration hands
+// back no class to mark.
+void mark_control_class(Window* w);
+
+// The font a control draws and measures with: its WM_SETFONT font, or the
+// system font when it has none (or the handle is not a font).
+Font* control_font(Window* control);
+
+// The layer's clipboard: the text last cut or copied out of an edit field.
+std::string& clipboard_text();
 
 // ---------------------------------------------------------------------------
 // Backends (backend/sdl.cpp, backend/headless.cpp)

@@ -1,2 +1,231 @@
-// Placeholder until this part of the layer is written.
+// The headless host: a virtual screen in memory, driven by a test or a
+// script. Input is injected through the Headless* calls; whenever the
+// program would block, the idle hook gives the next input or ends the
+// process; what the user would see is composed from the window surfaces.
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+
 #include "internal.h"
+
+namespace win16 {
+
+namespace {
+
+constexpr COLORREF kDesktopColour = RGB(0, 128, 128);
+
+POINT g_screen{800, 600};
+HeadlessIdleHook g_idle_hook;
+
+class HeadlessBackend final : public Backend {
+public:
+    bool start(std::string&) override { return true; }
+    void stop() override {}
+    POINT screen_size() override { return g_screen; }
+    void window_created(Window*) override {}
+    void window_shown(Window*, bool) override {}
+    void window_moved(Window*) override {}
+    void window_title_changed(Window*) override {}
+    void window_icon_changed(Window*, const GdiObject*) override {}
+    void window_raised(Window*) override {}
+    void window_destroyed(Window*) override {}
+    void present(Window*) override {}
+    void poll() override {}
+    void wait() override;
+    void set_cursor(WORD) override {}
+    void capture_changed(bool) override {}
+};
+
+// A hook that returns true without giving anything is asked again; one
+// that returns false (or no hook) ends the run, so a test never hangs.
+void HeadlessBackend::wait() {
+    for (;;) {
+        if (!g_idle_hook || !g_idle_hook()) {
+            std::fputs("headless: the script has no more input; ending\n", stderr);
+            std::fflush(stderr);
+            _exit(kHeadlessScriptEnded);
+        }
+        if (input_waiting()) return;
+    }
+}
+
+// What the screen shows inside a rectangle (screen coordinates), as
+// 0x00RRGGBB pixels, row by row.
+std::vector<std::uint32_t> compose(const RECT& area) {
+    int w = area.right - area.left;
+    int h = area.bottom - area.top;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
+                                   to_pixel(kDesktopColour));
+    for (Window* top : top_levels_in_z_order()) {
+        if (!top->surface) continue;
+        Surface& s = *top->surface;
+        for (int y = 0; y < s.height; ++y) {
+            int sy = top->rect.top + y - area.top;
+            if (sy < 0 || sy >= h) continue;
+            for (int x = 0; x < s.width; ++x) {
+                int sx = top->rect.left + x - area.left;
+                if (sx < 0 || sx >= w) continue;
+                out[static_cast<std::size_t>(sy) * w + sx] = s.row(y)[x];
+            }
+        }
+    }
+    return out;
+}
+
+// Plain C state only between setjmp and the end, as libpng requires.
+bool write_png(const char* path, int width, int height, const std::vector<png_bytep>& rows) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+UINT virtual_key_of(unsigned char c) {
+    if (std::isalpha(c)) return static_cast<UINT>(std::toupper(c));
+    if (std::isdigit(c)) return c;
+    if (c == ' ') return VK_SPACE;
+    return 0;
+}
+
+}   // namespace
+
+std::unique_ptr<Backend> make_headless_backend() {
+    return std::make_unique<HeadlessBackend>();
+}
+
+}   // namespace win16
+
+using namespace win16;
+
+void HeadlessSetScreenSize(int width, int height) {
+    g_screen = {std::max(width, 1), std::max(height, 1)};
+}
+
+void HeadlessSetIdleHook(HeadlessIdleHook hook) {
+    g_idle_hook = std::move(hook);
+}
+
+void HeadlessKeyDown(UINT vk) {
+    input_key(vk, true);
+}
+
+void HeadlessKeyUp(UINT vk) {
+    input_key(vk, false);
+}
+
+// Space makes its character here, as a host's text event would; Return,
+// Tab, Escape and Backspace get theirs from TranslateMessage.
+void HeadlessKeyPress(UINT vk) {
+    input_key(vk, true);
+    if (vk == VK_SPACE) input_char(' ');
+    input_key(vk, false);
+}
+
+void HeadlessShiftKeyPress(UINT vk) {
+    input_key(VK_SHIFT, true);
+    HeadlessKeyPress(vk);
+    input_key(VK_SHIFT, false);
+}
+
+void HeadlessType(const char* latin1) {
+    if (latin1 == nullptr) return;
+    for (const char* p = latin1; *p != '\0'; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        UINT vk = virtual_key_of(c);
+        input_key(vk, true);
+        input_char(c);
+        input_key(vk, false);
+    }
+}
+
+void HeadlessMouseMove(int x, int y) {
+    input_mouse_move({x, y});
+}
+
+void HeadlessMouseDown(int x, int y) {
+    input_mouse_button({x, y}, true);
+}
+
+void HeadlessMouseUp(int x, int y) {
+    input_mouse_button({x, y}, false);
+}
+
+void HeadlessClick(int x, int y) {
+    HeadlessMouseMove(x, y);
+    HeadlessMouseDown(x, y);
+    HeadlessMouseUp(x, y);
+}
+
+void HeadlessCloseRequest(HWND topLevel) {
+    input_close(topLevel);
+}
+
+COLORREF HeadlessScreenPixel(int x, int y) {
+    paint_and_present_all();
+    auto order = top_levels_in_z_order();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Window* top = *it;
+        if (!top->surface) continue;
+        int lx = x - top->rect.left;
+        int ly = y - top->rect.top;
+        if (lx >= 0 && ly >= 0 && lx < top->surface->width && ly < top->surface->height)
+            return from_pixel(top->surface->row(ly)[lx]);
+    }
+    return kDesktopColour;
+}
+
+BOOL HeadlessScreenshot(const char* pngPath, HWND topLevel) {
+    if (pngPath == nullptr) return FALSE;
+    paint_and_present_all();
+    RECT area{0, 0, g_screen.x, g_screen.y};
+    if (topLevel != 0) {
+        Window* w = window_from_handle(topLevel);
+        if (w == nullptr || w->parent != 0) return FALSE;
+        area = w->rect;
+    }
+    int width = area.right - area.left;
+    int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return FALSE;
+    std::vector<std::uint32_t> pixels = compose(area);
+    std::vector<png_byte> bytes(pixels.size() * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        bytes[i * 3 + 0] = static_cast<png_byte>((pixels[i] >> 16) & 0xFF);
+        bytes[i * 3 + 1] = static_cast<png_byte>((pixels[i] >> 8) & 0xFF);
+        bytes[i * 3 + 2] = static_cast<png_byte>(pixels[i] & 0xFF);
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[y] = bytes.data() + static_cast<std::size_t>(y) * width * 3;
+    return write_png(pngPath, width, height, rows) ? TRUE : FALSE;
+}
+
+WORD HeadlessCursor() {
+    return current_cursor();
+}
+
+HWND HeadlessTopWindow() {
+    auto order = top_levels_in_z_order();
+    return order.empty() ? 0 : order.back()->handle;
+}

@@ -1,2 +1,422 @@
-// Placeholder until this part of the layer is written.
+// The "EDIT" class: a single-line, left-aligned field. Its text lives only in
+// a fixed buffer that is wiped whenever the text is replaced and when the
+// field goes away, because the program's fields hold passwords. A password
+// field shows one placeholder per character and lets nothing be copied out.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
 #include "internal.h"
+
+namespace win16 {
+
+namespace {
+
+constexpr int kMaxText = 255;
+constexpr int kMargin = 2;   // blank pixels between the client edge and the text, both sides
+using TextBuffer = std::array<char, kMaxText + 1>;
+
+struct EditState {
+    TextBuffer text{};        // the field's text, NUL-terminated
+    int length = 0;           // characters in text
+    int limit = kMaxText;     // EM_LIMITTEXT
+    int anchor = 0;           // the end of the selection that stays put
+    int caret = 0;            // the caret: the moving end of the selection
+    int scroll = 0;           // ES_AUTOHSCROLL: pixels of text scrolled out at the left
+    char password_char = 0;   // the placeholder shown for each character, 0 for plain text
+    bool focused = false;     // has the keyboard focus: caret and selection shown
+};
+
+// Zeroes through a volatile pointer so that the stores are not dropped as
+// dead before the memory is freed.
+void wipe(char* p, std::size_t n) {
+    volatile char* v = p;
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = 0;
+}
+void wipe(TextBuffer& b) {
+    wipe(b.data(), b.size());
+}
+
+int sel_low(const EditState& s) {
+    return std::min(s.anchor, s.caret);
+}
+int sel_high(const EditState& s) {
+    return std::max(s.anchor, s.caret);
+}
+bool is_password(const EditState& s) {
+    return s.password_char != 0;
+}
+bool auto_scrolls(const Window* w) {
+    return (w->style & ES_AUTOHSCROLL) != 0;
+}
+
+int text_room(Window* w) {
+    RECT client;
+    GetClientRect(w->handle, &client);
+    return client.right - 2 * kMargin;
+}
+
+// Width of the first count characters as the field shows them: the text
+// itself, or as many placeholders.
+int shown_width(Window* w, const EditState& s, const char* text, int count) {
+    if (!is_password(s)) return font_text_width(control_font(w), text, count);
+    TextBuffer mask;
+    std::fill(mask.begin(), mask.end(), s.password_char);
+    return font_text_width(control_font(w), mask.data(), count);
+}
+
+void notify(Window* w, WORD code) {
+    SendMessage(w->parent, WM_COMMAND, w->id, MAKELPARAM(w->handle, code));
+}
+
+void keep_caret_visible(Window* w, EditState& s) {
+    if (!auto_scrolls(w)) return;
+    int x = shown_width(w, s, s.text.data(), s.caret);
+    int room = text_room(w);
+    if (x - s.scroll > room) s.scroll = x - room;
+    if (x < s.scroll) s.scroll = x;
+}
+
+void place_caret(Window* w, EditState& s, int anchor, int caret) {
+    s.anchor = std::clamp(anchor, 0, s.length);
+    s.caret = std::clamp(caret, 0, s.length);
+    keep_caret_visible(w, s);
+    InvalidateRect(w->handle, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// Changing the text
+
+// Builds the text with the selection replaced by n characters of insert.
+int compose(const EditState& s, const char* insert, int n, TextBuffer& out) {
+    int lo = sel_low(s), hi = sel_high(s);
+    std::memcpy(out.data(), s.text.data(), lo);
+    std::memcpy(out.data() + lo, insert, n);
+    std::memcpy(out.data() + lo + n, s.text.data() + hi, s.length - hi);
+    int length = s.length - (hi - lo) + n;
+    out[length] = 0;
+    return length;
+}
+
+// Without ES_AUTOHSCROLL what is shown must fit between the margins.
+bool fits(Window* w, const EditState& s, const TextBuffer& candidate, int length) {
+    return auto_scrolls(w) || shown_width(w, s, candidate.data(), length) <= text_room(w);
+}
+
+// Replaces the selection by as much of insert as the limit and the width
+// allow; nothing at all when not one character fits. Returns true when the
+// text changed.
+bool replace_selection(Window* w, EditState& s, const char* insert, int n) {
+    int lo = sel_low(s), hi = sel_high(s);
+    n = std::min(n, s.limit - (s.length - (hi - lo)));
+    if (n < 0 || (n == 0 && lo == hi)) return false;
+    TextBuffer candidate;
+    int length = compose(s, insert, n, candidate);
+    while (n > 0 && !fits(w, s, candidate, length)) {
+        --n;
+        length = compose(s, insert, n, candidate);
+    }
+    bool changed = n > 0 || lo != hi;
+    if (changed) {
+        wipe(s.text);
+        s.text = candidate;
+        s.length = length;
+        place_caret(w, s, lo + n, lo + n);
+        notify(w, EN_CHANGE);
+    }
+    wipe(candidate);
+    return changed;
+}
+
+void set_text(Window* w, EditState& s, LPCSTR text) {
+    wipe(s.text);
+    s.length = text != nullptr ? static_cast<int>(strnlen(text, kMaxText)) : 0;
+    if (s.length > 0) std::memcpy(s.text.data(), text, s.length);
+    s.scroll = 0;
+    place_caret(w, s, 0, 0);
+    notify(w, EN_CHANGE);
+}
+
+void delete_back(Window* w, EditState& s) {
+    if (s.anchor == s.caret) {
+        if (s.caret == 0) return;
+        s.anchor = s.caret - 1;
+    }
+    replace_selection(w, s, "", 0);
+}
+
+void delete_forward(Window* w, EditState& s) {
+    if (s.anchor == s.caret) {
+        if (s.caret == s.length) return;
+        s.anchor = s.caret + 1;
+    }
+    replace_selection(w, s, "", 0);
+}
+
+// ---------------------------------------------------------------------------
+// The clipboard. A password field gives nothing out of it.
+
+void copy(EditState& s) {
+    if (is_password(s) || s.anchor == s.caret) return;
+    clipboard_text().assign(s.text.data() + sel_low(s), sel_high(s) - sel_low(s));
+}
+
+void cut(Window* w, EditState& s) {
+    if (is_password(s) || s.anchor == s.caret) return;
+    copy(s);
+    replace_selection(w, s, "", 0);
+}
+
+void paste(Window* w, EditState& s) {
+    const std::string& text = clipboard_text();
+    int n = static_cast<int>(std::min<std::size_t>(strnlen(text.c_str(), text.size()), kMaxText));
+    replace_selection(w, s, text.data(), n);
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+bool ctrl_down() {
+    return GetKeyState(VK_CONTROL) < 0;
+}
+bool shift_down() {
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+void edit_on_key_down(Window* w, EditState& s, WPARAM vk) {
+    bool selected = s.anchor != s.caret;
+    switch (vk) {
+        case VK_LEFT: {
+            int to = selected ? sel_low(s) : s.caret - 1;
+            return place_caret(w, s, to, to);
+        }
+        case VK_RIGHT: {
+            int to = selected ? sel_high(s) : s.caret + 1;
+            return place_caret(w, s, to, to);
+        }
+        case VK_HOME:
+            return place_caret(w, s, 0, 0);
+        case VK_END:
+            return place_caret(w, s, s.length, s.length);
+        case VK_DELETE:
+            return shift_down() ? cut(w, s) : delete_forward(w, s);
+        case VK_INSERT:
+            if (ctrl_down()) copy(s);
+            if (shift_down()) paste(w, s);
+            return;
+        case 'C':
+            if (ctrl_down()) copy(s);
+            return;
+        case 'X':
+            if (ctrl_down()) cut(w, s);
+            return;
+        case 'V':
+            if (ctrl_down()) paste(w, s);
+            return;
+        default:
+            return;
+    }
+}
+
+void edit_on_char(Window* w, EditState& s, WPARAM ch) {
+    if (ch == VK_BACK) return delete_back(w, s);
+    if (ch < 0x20 || ch == 0x7F || ch > 0xFF) return;
+    char c = static_cast<char>(ch);
+    replace_selection(w, s, &c, 1);
+}
+
+// The character boundary nearest to a point of the client area.
+int boundary_at(Window* w, const EditState& s, int x) {
+    int target = x - kMargin + s.scroll;
+    int best = 0, best_distance = -1;
+    for (int i = 0; i <= s.length; ++i) {
+        int distance = std::abs(shown_width(w, s, s.text.data(), i) - target);
+        if (best_distance < 0 || distance < best_distance) best = i, best_distance = distance;
+    }
+    return best;
+}
+
+void edit_on_lbutton_down(Window* w, EditState& s, LPARAM lParam) {
+    if (GetFocus() != w->handle) SetFocus(w->handle);
+    int at = boundary_at(w, s, static_cast<short>(LOWORD(lParam)));
+    place_caret(w, s, at, at);
+}
+
+LRESULT set_sel(Window* w, EditState& s, LPARAM lParam) {
+    WORD start = LOWORD(lParam), end = HIWORD(lParam);
+    // A start of -1 takes the selection away and leaves the caret.
+    if (start == 0xFFFF)
+        place_caret(w, s, s.caret, s.caret);
+    else
+        place_caret(w, s, start, end == 0xFFFF ? s.length : end);
+    return TRUE;
+}
+
+LRESULT get_text(const EditState& s, WPARAM max_count, LPARAM lParam) {
+    auto* out = reinterpret_cast<char*>(lParam);
+    if (out == nullptr || max_count == 0) return 0;
+    int n = std::min<int>(s.length, max_count - 1);
+    std::memcpy(out, s.text.data(), n);
+    out[n] = 0;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void fill_with(HDC hdc, const RECT& r, COLORREF color) {
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(hdc, &r, brush);
+    DeleteObject(brush);
+}
+
+void draw_part(HDC hdc, int x, int y, const char* shown, int from, int to, int x_from) {
+    if (to > from) TextOut(hdc, x + x_from, y, shown + from, to - from);
+}
+
+void edit_on_paint(Window* w, EditState& s) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(w->handle, &ps);
+    RECT client;
+    GetClientRect(w->handle, &client);
+    FillRect(hdc, &client, control_color(w, hdc, CTLCOLOR_EDIT));
+    if (w->font != 0) SelectObject(hdc, w->font);
+    COLORREF text_color = SetTextColor(hdc, 0);
+    SetTextColor(hdc, text_color);
+    SetBkMode(hdc, TRANSPARENT);
+
+    TextBuffer mask;
+    if (is_password(s)) std::fill(mask.begin(), mask.end(), s.password_char);
+    const char* shown = is_password(s) ? mask.data() : s.text.data();
+    int line = font_line_height(control_font(w));
+    int x = kMargin - s.scroll, y = (client.bottom - line) / 2;
+    int lo = s.focused ? sel_low(s) : 0, hi = s.focused ? sel_high(s) : 0;
+    int x_lo = shown_width(w, s, s.text.data(), lo), x_hi = shown_width(w, s, s.text.data(), hi);
+
+    draw_part(hdc, x, y, shown, 0, lo, 0);
+    draw_part(hdc, x, y, shown, hi, s.length, x_hi);
+    if (hi > lo) {
+        fill_with(hdc, RECT{x + x_lo, y, x + x_hi, y + line}, GetSysColor(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        draw_part(hdc, x, y, shown, lo, hi, x_lo);
+    }
+    if (s.focused) {
+        int cx = x + shown_width(w, s, s.text.data(), s.caret);
+        fill_with(hdc, RECT{cx, y, cx + 1, y + line}, text_color);
+    }
+    EndPaint(w->handle, &ps);
+}
+
+// ---------------------------------------------------------------------------
+
+// The state exists from WM_NCCREATE on, so that the creation text goes into
+// the buffer and never stays in the window's own text.
+void edit_on_nccreate(Window* w, WPARAM wParam, LPARAM lParam) {
+    mark_control_class(w);
+    auto* s = new EditState{};
+    if ((w->style & ES_PASSWORD) != 0) s->password_char = '*';
+    w->control = s;
+    DefWindowProc(w->handle, WM_NCCREATE, wParam, lParam);
+    wipe(w->text.data(), w->text.size());
+    w->text.clear();
+    const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    LPCSTR text = cs != nullptr ? cs->lpszName : nullptr;
+    s->length = text != nullptr ? static_cast<int>(strnlen(text, kMaxText)) : 0;
+    if (s->length > 0) std::memcpy(s->text.data(), text, s->length);
+}
+
+void edit_on_ncdestroy(Window* w, EditState* s) {
+    wipe(s->text);
+    delete s;
+    w->control = nullptr;
+}
+
+LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* w = window_from_handle(hwnd);
+    if (w == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
+    if (message == WM_NCCREATE) {
+        edit_on_nccreate(w, wParam, lParam);
+        return TRUE;
+    }
+    auto* s = static_cast<EditState*>(w->control);
+    if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
+
+    switch (message) {
+        case WM_NCDESTROY:
+            edit_on_ncdestroy(w, s);
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_PAINT:
+            edit_on_paint(w, *s);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;   // the paint fills the whole field
+        case WM_SETTEXT:
+            set_text(w, *s, reinterpret_cast<LPCSTR>(lParam));
+            return TRUE;
+        case WM_GETTEXT:
+            return get_text(*s, wParam, lParam);
+        case WM_GETTEXTLENGTH:
+            return s->length;
+        case WM_SETFONT:
+            w->font = wParam;
+            if (LOWORD(lParam) != 0) InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return w->font;
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            s->focused = message == WM_SETFOCUS;
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_LBUTTONDOWN:
+            edit_on_lbutton_down(w, *s, lParam);
+            return 0;
+        case WM_KEYDOWN:
+            edit_on_key_down(w, *s, wParam);
+            return 0;
+        case WM_CHAR:
+            edit_on_char(w, *s, wParam);
+            return 0;
+        case WM_COPY:
+            copy(*s);
+            return 0;
+        case WM_CUT:
+            cut(w, *s);
+            return 0;
+        case WM_PASTE:
+            paste(w, *s);
+            return 0;
+        case EM_GETSEL:
+            return MAKELPARAM(sel_low(*s), sel_high(*s));
+        case EM_SETSEL:
+            return set_sel(w, *s, lParam);
+        case EM_LIMITTEXT:
+            s->limit = wParam == 0 ? kMaxText : std::min<int>(wParam, kMaxText);
+            return 0;
+        case EM_SETPASSWORDCHAR:
+            s->password_char = static_cast<char>(wParam & 0xFF);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case EM_GETPASSWORDCHAR:
+            return static_cast<BYTE>(s->password_char);
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+}   // namespace
+
+std::string& clipboard_text() {
+    static std::string text;
+    return text;
+}
+
+void register_edit_class() {
+    register_control_class("EDIT", edit_proc, IDC_IBEAM);
+}
+
+}   // namespace win16

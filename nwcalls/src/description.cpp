@@ -1,0 +1,306 @@
+// Reading a network description. Every key is checked: a key the format
+// does not know is an error (it is most likely a misspelt one), except in a
+// directory server's table, which the directory transport checks itself.
+#include "description.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "hash.h"
+#include "text.h"
+
+namespace nwcalls {
+namespace {
+
+// Limits on the numbers a description holds.
+constexpr std::int64_t kMaxMinLength = 127;
+constexpr std::int64_t kMaxHistory = 64;
+
+// Typed access to one table of the description, with the field's path in
+// every error ("servers[2].users[1].hash", counting from 1).
+class Fields {
+public:
+    Fields(const toml::table& table, std::string where, std::string& error)
+        : m_table(table), m_where(std::move(where)), m_error(error) {}
+
+    std::string field(std::string_view key) const {
+        return m_where.empty() ? std::string(key) : m_where + "." + std::string(key);
+    }
+
+    bool fail(std::string_view key, std::string_view problem) {
+        m_error = field(key) + ": " + std::string(problem);
+        return false;
+    }
+
+    bool has(std::string_view key) const { return m_table.contains(key); }
+
+    bool only_keys(std::initializer_list<std::string_view> known) {
+        for (const auto& [key, node] : m_table) {
+            bool listed = false;
+            for (std::string_view k : known)
+                listed = listed || key.str() == k;
+            if (!listed) return fail(key.str(), "unknown key");
+        }
+        return true;
+    }
+
+    bool text(std::string_view key, std::string& out) {
+        const toml::node* node = m_table.get(key);
+        if (node == nullptr) return fail(key, "missing");
+        const auto* value = node->as_string();
+        if (value == nullptr) return fail(key, "must be a string");
+        out = value->get();
+        return true;
+    }
+
+    // A bindery name: 1 to 47 bytes, no NUL.
+    bool name(std::string_view key, std::string& out) {
+        if (!text(key, out)) return false;
+        return check_name(key, out);
+    }
+
+    bool check_name(std::string_view key, const std::string& value) {
+        if (value.empty()) return fail(key, "must not be empty");
+        if (value.size() > kMaxNameBytes) return fail(key, "longer than 47 bytes");
+        if (value.find('\0') != std::string::npos) return fail(key, "holds a NUL character");
+        return true;
+    }
+
+    bool flag(std::string_view key, bool& out) {
+        const toml::node* node = m_table.get(key);
+        if (node == nullptr) return true;
+        const auto* value = node->as_boolean();
+        if (value == nullptr) return fail(key, "must be true or false");
+        out = value->get();
+        return true;
+    }
+
+    bool number(std::string_view key, std::int64_t low, std::int64_t high, std::int64_t& out) {
+        const toml::node* node = m_table.get(key);
+        if (node == nullptr) return true;
+        const auto* value = node->as_integer();
+        if (value == nullptr) return fail(key, "must be an integer");
+        if (value->get() < low || value->get() > high) {
+            return fail(key, "must be from " + std::to_string(low) + " to " + std::to_string(high));
+        }
+        out = value->get();
+        return true;
+    }
+
+    // An array of tables; a missing optional one is empty.
+    bool tables(std::string_view key, bool required, std::vector<const toml::table*>& out) {
+        const toml::node* node = m_table.get(key);
+        if (node == nullptr) return required ? fail(key, "missing") : true;
+        const auto* array = node->as_array();
+        if (array == nullptr) return fail(key, "must be an array of tables");
+        for (const toml::node& element : *array) {
+            if (!element.is_table()) return fail(key, "must be an array of tables");
+            out.push_back(element.as_table());
+        }
+        return true;
+    }
+
+    // An array of strings; a missing one is empty.
+    bool strings(std::string_view key, std::vector<std::string>& out) {
+        const toml::node* node = m_table.get(key);
+        if (node == nullptr) return true;
+        const auto* array = node->as_array();
+        if (array == nullptr) return fail(key, "must be an array of strings");
+        for (const toml::node& element : *array) {
+            if (!element.is_string()) return fail(key, "must be an array of strings");
+            out.push_back(element.as_string()->get());
+        }
+        return true;
+    }
+
+private:
+    const toml::table& m_table;
+    std::string m_where;
+    std::string& m_error;
+};
+
+std::string indexed(std::string_view key, std::size_t index) {
+    return std::string(key) + "[" + std::to_string(index + 1) + "]";
+}
+
+bool read_attachment(const toml::table& table, std::string where, Attachment& out, std::string& error) {
+    Fields f(table, std::move(where), error);
+    return f.only_keys({"server", "in_use", "drops_after_start"}) && f.name("server", out.server) &&
+           f.flag("in_use", out.in_use) && f.flag("drops_after_start", out.drops_after_start);
+}
+
+bool read_workstation(const toml::table& root, Workstation& out, std::string& error) {
+    const toml::node* node = root.get("workstation");
+    if (node == nullptr || !node->is_table()) {
+        error = node == nullptr ? "workstation: missing" : "workstation: must be a table";
+        return false;
+    }
+    Fields f(*node->as_table(), "workstation", error);
+    std::vector<const toml::table*> attachments;
+    if (!f.only_keys({"home", "login", "attachments"}) || !f.name("home", out.home) ||
+        !f.name("login", out.login) || !f.tables("attachments", true, attachments)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        Attachment a;
+        if (!read_attachment(*attachments[i], indexed("workstation.attachments", i), a, error)) return false;
+        for (const Attachment& earlier : out.attachments) {
+            if (equal_ignoring_case(earlier.server, a.server))
+                return f.fail(indexed("attachments", i), "duplicate server");
+        }
+        out.attachments.push_back(a);
+    }
+    return true;
+}
+
+bool read_hash(Fields& f, std::string_view key, const std::string& value) {
+    if (!is_well_formed_hash(value)) return f.fail(key, "not a crypt(3) hash (make one with nwcalls-hash)");
+    return true;
+}
+
+bool read_user(const toml::table& table, std::string where, BinderyUser& out, std::string& error) {
+    Fields f(table, std::move(where), error);
+    PasswordRules& r = out.rules;
+    if (!f.only_keys({"name", "hash", "previous", "min_length", "unique", "history", "may_change"}) ||
+        !f.name("name", out.name) || !f.text("hash", out.hash) || !read_hash(f, "hash", out.hash) ||
+        !f.strings("previous", out.previous) || !f.number("min_length", 0, kMaxMinLength, r.min_length) ||
+        !f.flag("unique", r.unique) || !f.number("history", 0, kMaxHistory, r.history) ||
+        !f.flag("may_change", r.may_change)) {
+        return false;
+    }
+    for (const std::string& earlier : out.previous) {
+        if (!read_hash(f, "previous", earlier)) return false;
+    }
+    if (static_cast<std::int64_t>(out.previous.size()) > r.history) {
+        out.previous.resize(static_cast<std::size_t>(r.history));
+    }
+    return true;
+}
+
+bool read_bindery(Fields& f, FileServer& out) {
+    if (!f.strings("bindery", out.bindery)) return false;
+    for (std::size_t i = 0; i < out.bindery.size(); ++i) {
+        if (!f.check_name(indexed("bindery", i), out.bindery[i])) return false;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (equal_ignoring_case(out.bindery[j], out.bindery[i]))
+                return f.fail(indexed("bindery", i), "duplicate name");
+        }
+    }
+    return true;
+}
+
+bool read_embedded_server(const toml::table& table, const std::string& where, FileServer& out,
+                          std::string& error) {
+    Fields f(table, where, error);
+    std::int64_t answer = -1;
+    std::vector<const toml::table*> users;
+    if (!f.only_keys({"name", "kind", "bindery", "bindery_locked", "answer", "users"}) || !read_bindery(f, out) ||
+        !f.flag("bindery_locked", out.bindery_locked) || !f.number("answer", 0, 0xFFFF, answer) ||
+        !f.tables("users", false, users)) {
+        return false;
+    }
+    if (answer >= 0) out.answer = static_cast<NWCCODE>(answer);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        BinderyUser user;
+        if (!read_user(*users[i], where + "." + indexed("users", i), user, error)) return false;
+        if (find_user(out, user.name) != nullptr)
+            return f.fail(indexed("users", i), "duplicate user \"" + user.name + "\"");
+        out.users.push_back(std::move(user));
+    }
+    return true;
+}
+
+bool read_server(const toml::table& table, const std::string& where, Description& out, std::string& error) {
+    Fields f(table, where, error);
+    std::string name;
+    std::string kind = "embedded";
+    if (!f.name("name", name) || (f.has("kind") && !f.text("kind", kind))) return false;
+    if (find_server(out.network, name) != nullptr || find_directory_server(out, name) != nullptr) {
+        return f.fail("name", "duplicate server \"" + name + "\"");
+    }
+    if (kind == "directory") {
+        out.directory_servers.push_back({name, table});
+        return true;
+    }
+    if (kind != "embedded") return f.fail("kind", "must be \"embedded\" or \"directory\"");
+    FileServer server;
+    server.name = name;
+    if (!read_embedded_server(table, where, server, error)) return false;
+    out.network.servers.push_back(std::move(server));
+    return true;
+}
+
+bool is_described(const Description& d, std::string_view name) {
+    return find_server(d.network, name) != nullptr || find_directory_server(d, name) != nullptr;
+}
+
+// The workstation's references to servers, once every server is known.
+bool check_references(const Description& d, std::string& error) {
+    const Workstation& w = d.workstation;
+    if (!is_described(d, w.home)) {
+        error = "workstation.home: no server \"" + w.home + "\" is described";
+        return false;
+    }
+    bool home_attached = false;
+    for (std::size_t i = 0; i < w.attachments.size(); ++i) {
+        const Attachment& a = w.attachments[i];
+        std::string where = indexed("workstation.attachments", i) + ".server";
+        if (!is_described(d, a.server)) {
+            error = where + ": no server \"" + a.server + "\" is described";
+            return false;
+        }
+        if (!equal_ignoring_case(a.server, w.home)) continue;
+        home_attached = true;
+        if (!a.in_use || a.drops_after_start) {
+            error = indexed("workstation.attachments", i) + ": the home attachment must stay in use";
+            return false;
+        }
+    }
+    if (!home_attached) error = "workstation.attachments: the home server \"" + w.home + "\" is not attached";
+    return home_attached;
+}
+
+bool read_document(const toml::table& root, Description& out, std::string& error) {
+    Fields top(root, "", error);
+    std::vector<const toml::table*> servers;
+    if (!top.only_keys({"workstation", "servers"}) || !read_workstation(root, out.workstation, error) ||
+        !top.tables("servers", true, servers)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+        if (!read_server(*servers[i], indexed("servers", i), out, error)) return false;
+    }
+    return check_references(out, error);
+}
+
+}   // namespace
+
+const DirectoryServer* find_directory_server(const Description& description, std::string_view name) {
+    for (const DirectoryServer& server : description.directory_servers) {
+        if (equal_ignoring_case(server.name, name)) return &server;
+    }
+    return nullptr;
+}
+
+bool read_description(const std::string& text, const std::string& path, Description& out, std::string& error) {
+    out = Description{};
+    try {
+        out.document = toml::parse(text, path);
+    } catch (const toml::parse_error& e) {
+        const toml::source_position& at = e.source().begin;
+        error = path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                ": not valid TOML: " + std::string(e.description());
+        return false;
+    } catch (const std::exception& e) {
+        error = path + ": cannot be read: " + e.what();
+        return false;
+    }
+    std::string problem;
+    if (!read_document(out.document, out, problem)) {
+        error = path + ": " + problem;
+        return false;
+    }
+    return true;
+}
+
+}   // namespace nwcalls

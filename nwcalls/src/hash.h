@@ -1,0 +1,22 @@
+// Password hashes in crypt(3) form: checking a password against a stored
+// hash, making a new yescrypt hash, and telling a well-formed hash apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nwcalls {
+
+// True when the bytes of password hash to stored. A password holding a NUL
+// byte never matches (crypt sees only the bytes before it).
+bool hash_matches(std::string_view password, const std::string& stored);
+
+// A fresh yescrypt hash of password, or nothing when libcrypt fails.
+std::optional<std::string> make_hash(std::string_view password);
+
+// True when text is a complete hash in crypt(3) form: a setting that
+// crypt_checksalt() accepts followed by a hash of the method's length.
+bool is_well_formed_hash(const std::string& text);
+
+}   // namespace nwcalls

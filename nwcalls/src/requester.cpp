@@ -1,0 +1,127 @@
+// Starting the requester from a network description.
+#include "requester.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "description.h"
+#include "directory.h"
+#include "embedded.h"
+#include "state_dir.h"
+#include "store.h"
+#include "text.h"
+
+namespace nwcalls {
+namespace {
+
+void report(std::string line) {
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "nwcalls: %s\n", line.c_str());
+}
+
+// Year (two digits), month, day, hour, minute, second, weekday (0 = Sunday).
+std::array<std::uint8_t, NW_LOGIN_TIME_LEN> now_as_login_time() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    auto b = [](int v) { return static_cast<std::uint8_t>(v); };
+    return {b(t.tm_year % 100), b(t.tm_mon + 1), b(t.tm_mday), b(t.tm_hour),
+            b(t.tm_min),        b(t.tm_sec),     b(t.tm_wday)};
+}
+
+// The attachments in handle order: the home one first.
+std::vector<Attachment> in_handle_order(const Workstation& w) {
+    std::vector<Attachment> order;
+    for (const Attachment& a : w.attachments) {
+        if (equal_ignoring_case(a.server, w.home))
+            order.insert(order.begin(), a);
+        else
+            order.push_back(a);
+    }
+    return order;
+}
+
+}   // namespace
+
+NWCCODE Requester::start() {
+    reset();
+    const char* config = std::getenv("NWCALLS_CONFIG");
+    std::string path, error;
+    if (config != nullptr && config[0] != '\0') {
+        path = config;
+    } else {
+        path = demo_copy_path(error);
+        if (path.empty() || !ensure_demo_copy(path, error)) {
+            report(error);
+            return NWE_REQUESTER_FAILURE;
+        }
+    }
+    NWCCODE code = start_from(path);
+    if (code != NWE_OK) reset();
+    return code;
+}
+
+NWCCODE Requester::start_from(const std::string& path) {
+    std::string text, error;
+    Description d;
+    if (!read_text_file(path, text, error) || !read_description(text, path, d, error)) {
+        report(error);
+        return NWE_REQUESTER_FAILURE;
+    }
+    auto network = std::make_shared<EmbeddedNetwork>(d.network, path);
+    for (const Attachment& a : in_handle_order(d.workstation)) {
+        Connection c;
+        c.attached_in_use = a.in_use;
+        c.drops_after_start = a.drops_after_start;
+        if (const DirectoryServer* directory = find_directory_server(d, a.server)) {
+            c.transport = make_directory_transport(directory->table, directory->name, error);
+            if (c.transport == nullptr) {
+                report(path + ": " + error);
+                return NWE_REQUESTER_FAILURE;
+            }
+        } else {
+            c.transport = make_embedded_transport(network, find_server(d.network, a.server)->name);
+        }
+        m_connections.push_back(std::move(c));
+    }
+    // The identity and the server list come from the home connection: a
+    // home server that cannot be reached leaves nothing to work with.
+    if (m_connections.empty() || !answers(m_connections.front())) {
+        report(path + ": the home server \"" + d.workstation.home + "\" does not answer");
+        return NWE_REQUESTER_FAILURE;
+    }
+    m_login = d.workstation.login;
+    m_login_time = now_as_login_time();
+    return NWE_OK;
+}
+
+void Requester::reset() {
+    m_connections.clear();
+    m_login.clear();
+    m_login_time = {};
+}
+
+Connection* Requester::connection(NWCONN_HANDLE handle) {
+    if (handle == 0 || handle > m_connections.size()) return nullptr;
+    return &m_connections[handle - 1];
+}
+
+NWCONN_HANDLE Requester::handle_of(std::string_view server) const {
+    for (std::size_t i = 0; i < m_connections.size(); ++i) {
+        const Connection& c = m_connections[i];
+        if (!c.dropped && equal_ignoring_case(c.transport->server_name(), server)) {
+            return static_cast<NWCONN_HANDLE>(i + 1);
+        }
+    }
+    return 0;
+}
+
+Requester& requester() {
+    static Requester the_requester;
+    return the_requester;
+}
+
+}   // namespace nwcalls

@@ -1,0 +1,29 @@
+// Bindery names: comparison ignoring case, wildcard patterns, and copying a
+// name into a caller's fixed-size buffer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nwcalls {
+
+// Longest name a 48-byte buffer holds with its NUL.
+inline constexpr std::size_t kMaxNameBytes = 47;
+
+// The byte in upper case: 'a'..'z' and 0xE0..0xFE lose bit 0x20, as the
+// workstation upper-cases the texts it sends.
+char fold_case(char c);
+
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+// Matches name against pattern ignoring case; "*" stands for any run of
+// bytes (also none), "?" for exactly one byte.
+bool wildcard_match(std::string_view pattern, std::string_view name);
+
+bool has_wildcard(std::string_view name);
+
+// Writes name into a buffer of size bytes, cut to fit, NUL-terminated.
+void copy_name(std::string_view name, char* buffer, std::size_t size);
+
+}   // namespace nwcalls

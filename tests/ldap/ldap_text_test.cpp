@@ -1,0 +1,83 @@
+// Conversion, escaping and name patterns of the directory transport.
+#include <gtest/gtest.h>
+
+#include "ldap_text.h"
+
+namespace {
+
+using namespace nwcalls::ldap;
+
+TEST(LdapText, Latin1RoundTripsThroughUtf8) {
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    std::string utf8, back;
+    latin1_to_utf8(all, utf8);
+    ASSERT_TRUE(utf8_to_latin1(utf8, back));
+    EXPECT_EQ(all, back);
+    std::string e_acute;
+    latin1_to_utf8("\xC9", e_acute);
+    EXPECT_EQ("\xC3\x89", e_acute);
+}
+
+TEST(LdapText, Utf8BeyondLatin1OrMalformedIsRefused) {
+    const char* cases[] = {"\xE2\x82\xAC" /* euro sign */, "\xC3", "\xC3\x41", "\x80", "\xC5\x81"};
+    for (const char* text : cases) {
+        std::string out;
+        EXPECT_FALSE(utf8_to_latin1(text, out)) << "accepted \"" << text << "\" as " << out;
+    }
+}
+
+TEST(LdapText, DnValueEscapingLeavesOneValue) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"ALICE", "ALICE"},
+        {"ALICE,OU=ADMINS", "ALICE\\2COU\\3DADMINS"},
+        {"A+UID=B", "A\\2BUID\\3DB"},
+        {"ALIC\\45", "ALIC\\5C45"},
+        {"\"Q\";<>", "\\22Q\\22\\3B\\3C\\3E"},
+        {" LEAD", "\\20LEAD"},
+        {"TRAIL ", "TRAIL\\20"},
+        {"MID DLE", "MID DLE"},
+        {"#HASH", "\\23HASH"},
+        {"A#B", "A#B"},
+        {std::string("N\0UL", 4), "N\\00UL"},
+        {"\xC3\x89T\xC3\x89", "\xC3\x89T\xC3\x89"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.out, escape_dn_value(c.in)) << "for \"" << c.in << "\"";
+}
+
+TEST(LdapText, FilterValueEscapingRemovesMeaning) {
+    EXPECT_EQ("A\\29\\28UID=B", escape_filter_value("A)(UID=B"));
+    EXPECT_EQ("ALIC\\5c45", escape_filter_value("ALIC\\45"));
+    EXPECT_EQ("\\2a\\28\\29\\5c\\00X", escape_filter_value(std::string("*()\\\0X", 6)));
+    EXPECT_EQ("ALICE", escape_filter_value("ALICE"));
+}
+
+TEST(LdapText, BinderyPatterns) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*", "FS1", true},         {"*", "", true},      {"FS?", "FS1", true},  {"FS?", "FS12", false},
+        {"fs*", "FS12", true},      {"*2", "FS12", true}, {"*2", "FS21", false}, {"F*S*1", "FXXSYY1", true},
+        {"F*S*1", "FXXSYY", false}, {"", "", true},       {"", "A", false},      {"\xE9*", "\xC9T\xC9", true},
+        {"A*B*C", "AXBXBXC", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.matches, matches_pattern(c.pattern, c.name))
+            << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+}
+
+TEST(LdapText, WildcardsAreFound) {
+    EXPECT_TRUE(has_wildcard("AL*"));
+    EXPECT_TRUE(has_wildcard("?"));
+    EXPECT_FALSE(has_wildcard("ALICE(1)"));
+}
+
+}   // namespace

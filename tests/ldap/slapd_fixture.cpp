@@ -1,0 +1,372 @@
+// The slapd test fixture: configuration and data written from the options,
+// slapadd to load them, slapd as a foreground child on a free loopback port.
+#include "slapd_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <ldap.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace kelvora_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& log) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// The value of the suffix's first RDN ("fs1" of "dc=fs1,dc=test").
+std::string first_dc(const std::string& suffix) {
+    const auto end = suffix.find(',');
+    return suffix.substr(3, end == std::string::npos ? std::string::npos : end - 3);
+}
+
+std::string slapd_conf(const std::string& dir, const SlapdOptions& o) {
+    std::ostringstream c;
+    c << "include /etc/ldap/schema/core.schema\n"
+         "include /etc/ldap/schema/cosine.schema\n"
+         "include /etc/ldap/schema/inetorgperson.schema\n"
+         "modulepath /usr/lib/ldap\n"
+         "moduleload back_mdb\n"
+         "moduleload ppolicy\n"
+      << "pidfile " << dir << "/slapd.pid\n"
+      << "argsfile " << dir << "/slapd.args\n";
+    if (o.tls) {
+        c << "TLSCACertificateFile " << o.tls->ca_file << "\n"
+          << "TLSCertificateFile " << o.tls->cert_file << "\n"
+          << "TLSCertificateKeyFile " << o.tls->key_file << "\n";
+    }
+    c << "database mdb\n"
+         "maxsize 16777216\n"
+      << "suffix \"" << o.suffix << "\"\n"
+      << "rootdn \"cn=admin," << o.suffix << "\"\n"
+      << "directory " << dir << "/db\n"
+      << "index objectClass eq\n"
+      << "overlay ppolicy\n"
+      << "ppolicy_default \"cn=default,ou=policies," << o.suffix << "\"\n"
+      << "ppolicy_hash_cleartext\n"
+      << "access to attrs=userPassword\n";
+    for (const auto& u : o.users)
+        if (!u.may_change) c << "  by dn.exact=\"uid=" << u.uid << ",ou=people," << o.suffix << "\" read\n";
+    c << "  by self write\n  by anonymous auth\n  by * none\n"
+         "access to * by * read\n";
+    return c.str();
+}
+
+std::string data_ldif(const SlapdOptions& o) {
+    std::ostringstream d;
+    d << "dn: " << o.suffix << "\nobjectClass: dcObject\nobjectClass: organization\ndc: " << first_dc(o.suffix)
+      << "\no: " << first_dc(o.suffix) << "\n\n";
+    for (const char* ou : {"people", "servers", "policies"})
+        d << "dn: ou=" << ou << "," << o.suffix << "\nobjectClass: organizationalUnit\nou: " << ou << "\n\n";
+    d << "dn: cn=default,ou=policies," << o.suffix
+      << "\nobjectClass: organizationalRole\nobjectClass: pwdPolicy\ncn: default\npwdAttribute: userPassword\n"
+      << "pwdMinLength: " << o.min_length << "\npwdInHistory: " << o.history
+      << "\npwdCheckQuality: 2\npwdAllowUserChange: TRUE\n\n";
+    for (const auto& u : o.users) {
+        d << "dn: uid=" << u.uid << ",ou=people," << o.suffix << "\nobjectClass: inetOrgPerson\nuid: " << u.uid
+          << "\ncn: " << u.uid << "\nsn: " << u.uid << "\nuserPassword: " << u.password << "\n\n";
+    }
+    for (const auto& s : o.servers)
+        d << "dn: cn=" << s << ",ou=servers," << o.suffix << "\nobjectClass: device\ncn: " << s << "\n\n";
+    d << o.extra_ldif;
+    return d.str();
+}
+
+// Whether slapd answers an anonymous bind within a second.
+bool answers(const std::string& uri) {
+    LDAP* ld = nullptr;
+    if (ldap_initialize(&ld, uri.c_str()) != LDAP_SUCCESS) return false;
+    const int version = LDAP_VERSION3;
+    timeval second{1, 0};
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &second);
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &second);
+    berval empty{0, nullptr};
+    const int rc = ldap_sasl_bind_s(ld, nullptr, LDAP_SASL_SIMPLE, &empty, nullptr, nullptr, nullptr);
+    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    return rc == LDAP_SUCCESS;
+}
+
+}   // namespace
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelvora-ldap-XXXXXX";
+    if (mkdtemp(pattern.data())) m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+}
+
+int run_program(const std::vector<std::string>& argv, const std::string& log) {
+    const pid_t pid = spawn(argv, log);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool TestCa::make(const std::string& dir, std::string& error) {
+    ca_file = dir + "/ca.pem";
+    cert_file = dir + "/server.pem";
+    key_file = dir + "/server.key";
+    const std::string log = dir + "/openssl.log", ext = dir + "/server.ext", csr = dir + "/server.csr";
+    write_file(ext, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    const std::vector<std::vector<std::string>> steps = {
+        {"openssl",
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:prime256v1",
+         "-nodes",
+         "-keyout",
+         dir + "/ca.key",
+         "-out",
+         ca_file,
+         "-days",
+         "2",
+         "-subj",
+         "/CN=Kelvora Test CA",
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
+         "keyUsage=critical,keyCertSign,cRLSign"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         key_file, "-out", csr, "-subj", "/CN=127.0.0.1"},
+        {"openssl", "x509", "-req", "-in", csr, "-CA", ca_file, "-CAkey", dir + "/ca.key", "-CAcreateserial",
+         "-out", cert_file, "-days", "2", "-extfile", ext},
+    };
+    for (const auto& step : steps) {
+        if (run_program(step, log) != 0) {
+            error = "openssl " + step[1] + " failed: " + read_all(log);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SlapdServer::uri() const {
+    return "ldap://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+std::string SlapdServer::toml_fields(const std::string& extra) const {
+    std::string fields = "uri = \"" + uri() + "\"\nuser_base = \"" + people_base() + "\"\nserver_base = \"" +
+                         servers_base() + "\"\n";
+    if (!m_ca_file.empty()) fields += "start_tls = true\nca_file = \"" + m_ca_file + "\"\n";
+    return fields + extra;
+}
+
+bool SlapdServer::start(const SlapdOptions& options, std::string& error) {
+    const std::string& dir = m_dir.path();
+    if (dir.empty()) {
+        error = "no temporary directory";
+        return false;
+    }
+    m_suffix = options.suffix;
+    m_ca_file = options.tls ? options.tls->ca_file : "";
+    std::filesystem::create_directories(dir + "/db");
+    if (!write_file(dir + "/slapd.conf", slapd_conf(dir, options)) ||
+        !write_file(dir + "/data.ldif", data_ldif(options))) {
+        error = "cannot write the configuration in " + dir;
+        return false;
+    }
+    if (run_program({"slapadd", "-q", "-f", dir + "/slapd.conf", "-l", dir + "/data.ldif"},
+                    dir + "/slapadd.log") != 0) {
+        error = "slapadd failed: " + read_all(dir + "/slapadd.log");
+        return false;
+    }
+    // The port is free when picked but another process may take it first:
+    // slapd then ends at once, and another port is tried.
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (launch(error)) return true;
+    return false;
+}
+
+bool SlapdServer::launch(std::string& error) {
+    const std::string& dir = m_dir.path();
+    m_port = free_loopback_port();
+    const std::string log = dir + "/slapd.log";
+    m_pid = spawn({"slapd", "-h", uri(), "-f", dir + "/slapd.conf", "-d", "0"}, log);
+    if (m_pid < 0) {
+        error = "cannot run slapd";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            error = "slapd ended at start: " + read_all(log);
+            return false;
+        }
+        if (answers(uri())) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    stop();
+    error = "slapd did not answer: " + read_all(log);
+    return false;
+}
+
+void SlapdServer::stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    m_pid = -1;
+}
+
+bool SlapdServer::can_bind(const std::string& dn, const std::string& password) const {
+    LDAP* ld = nullptr;
+    if (ldap_initialize(&ld, uri().c_str()) != LDAP_SUCCESS) return false;
+    const int version = LDAP_VERSION3;
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    const int client = 0;
+    timeval timeout{3, 0};
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &timeout);
+    ldap_set_option(ld, LDAP_OPT_TIMEOUT, &timeout);
+    int rc = LDAP_SUCCESS;
+    if (!m_ca_file.empty()) {
+        ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+        ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, m_ca_file.c_str());
+        ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &client);
+        rc = ldap_start_tls_s(ld, nullptr, nullptr);
+    }
+    berval credentials{password.size(), const_cast<char*>(password.data())};
+    if (rc == LDAP_SUCCESS)
+        rc = ldap_sasl_bind_s(ld, dn.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    return rc == LDAP_SUCCESS;
+}
+
+SilentListener::~SilentListener() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_socket >= 0) close(m_socket);
+}
+
+bool SilentListener::start(const std::string& host, std::string& error) {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    if (m_socket < 0 || inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1 ||
+        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_socket, 16) != 0) {
+        error = "cannot listen on " + host;
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+// Accepts and reads, never writes; polls so that the destructor can stop it.
+void SilentListener::serve() {
+    std::vector<pollfd> fds{{m_socket, POLLIN, 0}};
+    while (!m_stop) {
+        if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                fds.push_back({client, POLLIN, 0});
+                ++m_connections;
+            }
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            char buffer[512];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) m_bytes += static_cast<std::size_t>(n);
+        }
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i)
+        close(fds[i].fd);
+}
+
+int free_loopback_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) close(fd);
+    return port;
+}
+
+std::string non_loopback_address() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return {};
+    std::string found;
+    for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) found = text;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+}   // namespace kelvora_test

@@ -1,0 +1,132 @@
+// Real slapd instances for tests: each in its own temporary directory, on a
+// free loopback port, started in the foreground as a child and stopped by its
+// PID. Also a test CA for TLS and a listener that accepts and never answers.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvora_test {
+
+// A temporary directory, removed with everything in it when it goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Runs a program to its end with its output appended to log. Returns its
+// exit status, or -1 when it could not be run.
+int run_program(const std::vector<std::string>& argv, const std::string& log);
+
+// A CA and a server certificate for 127.0.0.1 signed by it, made with
+// openssl into dir.
+struct TestCa {
+    std::string ca_file, cert_file, key_file;
+    bool make(const std::string& dir, std::string& error);
+};
+
+struct DirectoryUser {
+    std::string uid;          // stored as given; the server matches it ignoring case
+    std::string password;     // stored in the clear in the test data
+    bool may_change = true;   // false: the user may read but not write its own password
+};
+
+struct SlapdOptions {
+    std::string suffix = "dc=fs1,dc=test";   // must start with a dc= RDN
+    int min_length = 0;                      // the default policy's pwdMinLength
+    int history = 0;                         // the default policy's pwdInHistory
+    std::vector<DirectoryUser> users;        // under ou=people
+    std::vector<std::string> servers;        // device objects under ou=servers, added in this order
+    std::string extra_ldif;                  // further entries, appended to the data as given
+    const TestCa* tls = nullptr;             // serve StartTLS with this CA's server certificate
+};
+
+class SlapdServer {
+public:
+    SlapdServer() = default;
+    ~SlapdServer() { stop(); }
+    SlapdServer(const SlapdServer&) = delete;
+    SlapdServer& operator=(const SlapdServer&) = delete;
+
+    // Writes slapd.conf and the data, loads it with slapadd, starts slapd on
+    // a free loopback port and waits (a few seconds at most) until it
+    // answers. On failure, error holds the reason and slapd's output.
+    bool start(const SlapdOptions& options, std::string& error);
+
+    // Stops the instance by its PID (SIGTERM, then SIGKILL after a few
+    // seconds) and waits for it. The data stays until the object goes.
+    void stop();
+
+    bool running() const { return m_pid > 0; }
+    int port() const { return m_port; }
+    std::string uri() const;
+    const std::string& suffix() const { return m_suffix; }
+    std::string people_base() const { return "ou=people," + m_suffix; }
+    std::string servers_base() const { return "ou=servers," + m_suffix; }
+    std::string user_dn(const std::string& uid) const { return "uid=" + uid + "," + people_base(); }
+
+    // The fields of a directory server's table in the workstation's
+    // description for this instance (one "key = value" a line, without
+    // name and kind); extra lines, e.g. timeouts, are appended.
+    std::string toml_fields(const std::string& extra = "") const;
+
+    // Whether a simple bind as dn with this password succeeds (over StartTLS
+    // when the instance serves TLS).
+    bool can_bind(const std::string& dn, const std::string& password) const;
+
+private:
+    bool launch(std::string& error);
+
+    TempDir m_dir;
+    std::string m_suffix;
+    std::string m_ca_file;
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+// A TCP listener that accepts connections and never answers, counting the
+// bytes it receives.
+class SilentListener {
+public:
+    SilentListener() = default;
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    // Listens on host (a numeric IPv4 address) at a free port.
+    bool start(const std::string& host, std::string& error);
+    int port() const { return m_port; }
+    std::size_t bytes_received() const { return m_bytes.load(); }
+    std::size_t connections() const { return m_connections.load(); }
+
+private:
+    void serve();
+
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_bytes{0};
+    std::atomic<std::size_t> m_connections{0};
+    std::thread m_thread;
+};
+
+// A free TCP port on 127.0.0.1 (free when asked: the caller retries when
+// another process takes it first).
+int free_loopback_port();
+
+// A non-loopback IPv4 address of this machine, or empty when it has none.
+std::string non_loopback_address();
+
+}   // namespace kelvora_test

@@ -1,0 +1,203 @@
+// Changes that last: stored before the call returns, under a lock, on a
+// fresh copy of the file, and never half-written.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "network_fixture.h"
+#include "store.h"
+
+namespace {
+
+using nwtest::NetworkTest;
+
+// GUEST and ADMIN on FS1; GUEST's password may not be one of its last three.
+const char* const kTwoUsers = R"(
+# A comment the rewrite drops.
+[workstation]
+home = "FS1"
+login = "GUEST"
+attachments = [{ server = "FS1" }]
+
+[[servers]]
+name = "FS1"
+bindery = ["FS1"]
+USERS
+)";
+
+std::string two_users() {
+    std::string text = kTwoUsers;
+    text.replace(text.find("USERS\n"), 6,
+                 "users = [\n  { name = \"GUEST\", hash = \"@DEMO@\", unique = true, history = 2 },\n"
+                 "  { name = \"ADMIN\", hash = \"@ROOT@\" },\n]\n");
+    return text;
+}
+
+// Runs body in a child process and gives its exit status.
+template <typename Body>
+int in_child(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+std::size_t files_in(const std::string& dir) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+TEST_F(NetworkTest, ChangeHoldsAfterARestart) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    ASSERT_EQ(change("FS1", "GUEST", "DEMO", "SECRET42"), NWE_OK);
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
+    EXPECT_EQ(change("FS1", "GUEST", "DEMO", "OTHER"), 0xFF);
+    EXPECT_EQ(change("FS1", "GUEST", "SECRET42", "OTHER"), NWE_OK);
+    EXPECT_EQ(change("FS1", "ADMIN", "ROOT", "ROOT2"), NWE_OK) << "the other user is untouched";
+
+    std::string stored = nwtest::read_file(m_config);
+    EXPECT_EQ(stored.find("SECRET42"), std::string::npos) << "only hashes are stored";
+    EXPECT_EQ(stored.find("OTHER"), std::string::npos);
+    EXPECT_EQ(nwtest::mode_of(m_config), 0600u);
+    EXPECT_EQ(files_in(m_dir), 2u) << "the description and its lock file, no temporary file";
+}
+
+TEST_F(NetworkTest, EarlierPasswordsAreRememberedAcrossRestarts) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    ASSERT_EQ(change("FS1", "GUEST", "DEMO", "FIRST"), NWE_OK);
+    ASSERT_EQ(change("FS1", "GUEST", "FIRST", "SECOND"), NWE_OK);
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
+    EXPECT_EQ(change("FS1", "GUEST", "SECOND", "SECOND"), 0xD7) << "the current one";
+    EXPECT_EQ(change("FS1", "GUEST", "SECOND", "FIRST"), 0xD7);
+    EXPECT_EQ(change("FS1", "GUEST", "SECOND", "DEMO"), 0xD7);
+    ASSERT_EQ(change("FS1", "GUEST", "SECOND", "THIRD"), NWE_OK);
+    EXPECT_EQ(change("FS1", "GUEST", "THIRD", "DEMO"), NWE_OK) << "only the last two earlier ones are kept";
+}
+
+TEST_F(NetworkTest, ChangeByAnotherProgramSinceStartIsKept) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    // Another program changes ADMIN's password after this one started.
+    std::string text = nwtest::read_file(m_config);
+    const std::string& root = nwtest::hash_of("ROOT");
+    text.replace(text.find(root), root.size(), nwtest::hash_of("ELSEWHERE"));
+    std::filesystem::remove(m_config);
+    {
+        std::ofstream out(m_config);
+        out << text;
+    }
+    ASSERT_EQ(change("FS1", "GUEST", "DEMO", "MINE"), NWE_OK);
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
+    EXPECT_EQ(change("FS1", "ADMIN", "ELSEWHERE", "X"), NWE_OK);
+    EXPECT_EQ(change("FS1", "GUEST", "MINE", "Y"), NWE_OK);
+}
+
+TEST_F(NetworkTest, TwoProgramsChangingAtOnceBothSurvive) {
+    write_description(two_users());
+    auto changer = [](const char* user, const char* old_password, const char* new_password) {
+        return [=] {
+            if (NWCALLSINIT(nullptr, nullptr) != NWE_OK) return 10;
+            NWCONN_HANDLE handle = 0;
+            NWGETCONNECTIONHANDLE("FS1", 0, &handle, nullptr);
+            return static_cast<int>(NWCHANGEOBJECTPASSWORD(handle, user, OT_USER, old_password, new_password));
+        };
+    };
+    pid_t first = ::fork();
+    if (first == 0) ::_exit(changer("GUEST", "DEMO", "GUESTNEW")());
+    int second_status = in_child(changer("ADMIN", "ROOT", "ADMINNEW"));
+    int first_status = 0;
+    ::waitpid(first, &first_status, 0);
+    ASSERT_TRUE(WIFEXITED(first_status));
+    EXPECT_EQ(WEXITSTATUS(first_status), 0);
+    EXPECT_EQ(second_status, 0);
+
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
+    EXPECT_EQ(change("FS1", "GUEST", "GUESTNEW", "A"), NWE_OK);
+    EXPECT_EQ(change("FS1", "ADMIN", "ADMINNEW", "B"), NWE_OK);
+}
+
+class LockWait : public NetworkTest {
+protected:
+    void SetUp() override {
+        NetworkTest::SetUp();
+        m_saved = nwcalls::lock_wait();
+        nwcalls::set_lock_wait(std::chrono::milliseconds(100));
+    }
+    void TearDown() override {
+        nwcalls::set_lock_wait(m_saved);
+        NetworkTest::TearDown();
+    }
+    std::chrono::milliseconds m_saved{};
+};
+
+TEST_F(LockWait, ChangeThatCannotHaveTheLockChangesNothing) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    std::string before = nwtest::read_file(m_config);
+    int holder = ::open((m_config + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(holder, 0);
+    // flock locks belong to the open file, so this one keeps the library's
+    // own open of the lock file out, as another program's would.
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    ::testing::internal::CaptureStderr();
+    NWCCODE code = change("FS1", "GUEST", "DEMO", "NEWPASS");
+    std::string said = ::testing::internal::GetCapturedStderr();
+    ::close(holder);
+    EXPECT_EQ(code, NWE_STORE_FAILED);
+    EXPECT_EQ(nwtest::read_file(m_config), before);
+    EXPECT_EQ(said.find("NEWPASS"), std::string::npos);
+    EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_OK) << "once the lock is free";
+}
+
+// A write that fails part way (here: the file-size limit, which holds even
+// for root) leaves the old file whole.
+TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    std::string before = nwtest::read_file(m_config);
+    int status = in_child([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::testing::internal::CaptureStderr();
+        NWCCODE failed = change("FS1", "GUEST", "DEMO", "NEWPASS");
+        ::testing::internal::GetCapturedStderr();
+        if (failed != NWE_STORE_FAILED) return 1;
+        // Nothing changed in memory either: the old password still decides.
+        return change("FS1", "GUEST", "NEWPASS", "X") == 0xFF ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(nwtest::read_file(m_config), before);
+    EXPECT_EQ(files_in(m_dir), 2u) << "no temporary file left behind";
+    EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_OK);
+}
+
+TEST_F(NetworkTest, DescriptionBrokenSinceStartFailsTheChange) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    {
+        std::ofstream out(m_config, std::ios::trunc);
+        out << "broken [";
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_STORE_FAILED);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nwtest::read_file(m_config), "broken [");
+}
+
+TEST_F(NetworkTest, RewrittenFileKeepsEverythingButComments) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    ASSERT_EQ(change("FS1", "ADMIN", "ROOT", "ROOT2"), NWE_OK);
+    std::string after = nwtest::read_file(m_config);
+    EXPECT_EQ(after.find("A comment"), std::string::npos);
+    EXPECT_NE(after.find("history = 2"), std::string::npos) << after;
+    EXPECT_NE(after.find(nwtest::hash_of("DEMO")), std::string::npos) << "GUEST's hash is kept";
+}
+
+}   // namespace

@@ -30,6 +30,7 @@ inline constexpr NWCCODE NWE_OK = 0x0000;
 inline constexpr NWCCODE NWE_REQUESTER_FAILURE = 0x88FF;     // the requester could not start
 inline constexpr NWCCODE NWE_INVALID_CONNECTION = 0x8801;    // no such connection handle
 inline constexpr NWCCODE NWE_CONN_NUMBER_INVALID = 0x8802;   // not the workstation's number on that connection
+inline constexpr NWCCODE NWE_NOT_LOGGED_IN = 0x8803;        // nobody is logged in on that connection
 inline constexpr NWCCODE NWE_PARAM_INVALID = 0x8836;         // a required argument is missing
 inline constexpr NWCCODE NWE_SERVER_NOT_FOUND = 0x880F;      // no connection to that server
 inline constexpr NWCCODE NWE_CONN_DROPPED = 0x88FE;          // the server no longer answers

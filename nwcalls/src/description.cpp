@@ -138,7 +138,7 @@ bool read_workstation(const toml::table& root, Workstation& out, std::string& er
     Fields f(*node->as_table(), "workstation", error);
     std::vector<const toml::table*> attachments;
     if (!f.only_keys({"home", "login", "attachments"}) || !f.name("home", out.home) ||
-        !f.name("login", out.login) || !f.tables("attachments", true, attachments)) {
+        (f.has("login") && !f.name("login", out.login)) || !f.tables("attachments", true, attachments)) {
         return false;
     }
     for (std::size_t i = 0; i < attachments.size(); ++i) {

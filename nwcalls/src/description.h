@@ -21,7 +21,7 @@ struct Attachment {
 
 struct Workstation {
     std::string home;    // the server on connection handle 1
-    std::string login;   // the user logged in there
+    std::string login;   // the user logged in there; empty: attached, but nobody is logged in
     std::vector<Attachment> attachments;
 };
 

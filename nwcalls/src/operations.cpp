@@ -71,6 +71,7 @@ NWCCODE NWGETCONNECTIONINFORMATION(NWCONN_HANDLE conn, NWCONN_NUM connNumber, ch
     Connection* c = answering(conn, code);
     if (c == nullptr) return traced(entry, code);
     if (connNumber != conn) return traced(entry, NWE_CONN_NUMBER_INVALID);
+    if (requester().login().empty()) return traced(entry, NWE_NOT_LOGGED_IN);
     entry.name = requester().login();
     nwcalls::copy_name(requester().login(), objectName, NW_MAX_OBJECT_NAME_LEN);
     if (objectType != nullptr) *objectType = OT_USER;

@@ -81,6 +81,7 @@ std::string join(const std::vector<std::string>& parts) {
         (*script_steps)[next++](s_script);
         return true;
     });
+    nwcalls::trace_enable(true);
     if (entry) {
         entry(s_script);
         std::exit(0);
@@ -216,6 +217,10 @@ std::vector<bool> Script::list_selection() const {
 COLORREF Script::pixel(int x, int y) const { return HeadlessScreenPixel(x, y); }
 WORD Script::cursor() const { return HeadlessCursor(); }
 void Script::screenshot(const std::string& path) const { HeadlessScreenshot(path.c_str(), 0); }
+
+std::vector<nwcalls::TraceEntry> Script::calls(const std::string& operation) const {
+    return operation.empty() ? nwcalls::trace_entries() : nwcalls::trace_entries(operation);
+}
 
 void Script::key(UINT vk) { HeadlessKeyPress(vk); }
 void Script::shift_key(UINT vk) { HeadlessShiftKeyPress(vk); }

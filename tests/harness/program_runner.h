@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <nwcalls_trace.h>
 #include <win16.h>
 
 struct RunOptions {
@@ -51,6 +52,10 @@ public:
     COLORREF pixel(int x, int y) const;
     WORD cursor() const;
     void screenshot(const std::string& path) const;
+
+    // What reached the client library since the program started (never
+    // passwords), for one operation or all.
+    std::vector<nwcalls::TraceEntry> calls(const std::string& operation = "") const;
 
     // Giving input.
     void key(UINT vk);

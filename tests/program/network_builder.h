@@ -40,7 +40,9 @@ struct NetworkSpec {
 
     std::string toml() const {
         std::ostringstream out;
-        out << "[workstation]\nhome = " << quoted(home) << "\nlogin = " << quoted(login) << "\nattachments = [\n";
+        out << "[workstation]\nhome = " << quoted(home) << "\n";
+        if (!login.empty()) out << "login = " << quoted(login) << "\n";   // none: nobody is logged in
+        out << "attachments = [\n";
         for (const AttachmentSpec& a : attachments)
             out << "  { server = " << quoted(a.server) << ", in_use = " << flag(a.in_use)
                 << ", drops_after_start = " << flag(a.drops_after_start) << " },\n";

@@ -39,14 +39,14 @@ TEST_F(WindowTest, CreationSendsNcCreateThenCreateThenShowForVisibleWindows) {
     EXPECT_EQ(GetDlgCtrlID(c), 42);
     EXPECT_EQ(GetDlgItem(parent, 42), c);
     EXPECT_EQ(GetParent(c), parent);
-    EXPECT_TRUE(IsWindowVisible(c) == FALSE) << "the parent is still hidden";
+    EXPECT_FALSE(IsWindowVisible(c)) << "the parent is still hidden";
 }
 
 TEST_F(WindowTest, CreateAnsweredWithMinusOneDestroysTheWindowAndFails) {
     recorder().fail_create = true;
     HWND h = top_level();
     EXPECT_EQ(h, 0);
-    ASSERT_EQ(recorder().seen.size() >= 2, true);
+    ASSERT_GE(recorder().seen.size(), 2u);
     HWND made = recorder().seen.front().hwnd;
     EXPECT_EQ(recorder().only(kLifeMessages),
               (std::vector<Seen>{

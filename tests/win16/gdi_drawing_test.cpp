@@ -10,11 +10,14 @@ using namespace gdi_test;
 namespace {
 
 // A source picture in which every pixel is different.
-COLORREF source_colour(int x, int y) { return RGB(40 + 20 * x, 40 + 20 * y, 7); }
+COLORREF source_colour(int x, int y) {
+    return RGB(40 + 20 * x, 40 + 20 * y, 7);
+}
 
 void paint_source(Canvas& c) {
     for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x) SetPixel(c.dc(), x, y, source_colour(x, y));
+        for (int x = 0; x < c.width(); ++x)
+            SetPixel(c.dc(), x, y, source_colour(x, y));
 }
 
 TEST(GdiBitBlt, SrcCopyIsClippedAtBothEnds) {
@@ -89,23 +92,31 @@ struct PictureCase {
     const char* picture;
 };
 
-void fill_black(HDC dc, RECT r) { FillRect(dc, &r, GetStockObject(BLACK_BRUSH)); }
+void fill_black(HDC dc, RECT r) {
+    FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+}
 
 const std::array<PictureCase, 8> kPictures{{
     {"FillRect leaves out the right column and bottom row",
-     [](HDC dc) { fill_black(dc, RECT{1, 1, 4, 3}); },
+     [](HDC dc) {
+         fill_black(dc, RECT{1, 1, 4, 3});
+     },
      "......\n"
      ".###..\n"
      ".###..\n"
      "......\n"},
     {"FillRect clipped at the bitmap's edges",
-     [](HDC dc) { fill_black(dc, RECT{-5, 2, 50, 50}); },
+     [](HDC dc) {
+         fill_black(dc, RECT{-5, 2, 50, 50});
+     },
      "......\n"
      "......\n"
      "######\n"
      "######\n"},
     {"FillRect of an upside-down rectangle draws nothing",
-     [](HDC dc) { fill_black(dc, RECT{4, 3, 1, 1}); },
+     [](HDC dc) {
+         fill_black(dc, RECT{4, 3, 1, 1});
+     },
      "......\n"
      "......\n"
      "......\n"

@@ -13,14 +13,16 @@ namespace {
 TEST(GdiHandles, CountUpThroughTheSignedBoundary) {
     Win16SetNextGdiHandle(32766);
     std::array<HBRUSH, 3> brushes{};
-    for (HBRUSH& b : brushes) b = CreateSolidBrush(kRed);
+    for (HBRUSH& b : brushes)
+        b = CreateSolidBrush(kRed);
     EXPECT_EQ(brushes[0], 32766);
     EXPECT_EQ(brushes[1], 32767);
     EXPECT_EQ(brushes[2], 32768);
     // A handle read as negative is a handle like any other.
     ASSERT_NE(win16::gdi_object(brushes[2]), nullptr);
     EXPECT_EQ(win16::gdi_object(brushes[2])->color, kRed);
-    for (HBRUSH b : brushes) EXPECT_TRUE(DeleteObject(b));
+    for (HBRUSH b : brushes)
+        EXPECT_TRUE(DeleteObject(b));
 }
 
 TEST(GdiHandles, SkipHandlesInUse) {
@@ -33,7 +35,8 @@ TEST(GdiHandles, SkipHandlesInUse) {
     EXPECT_EQ(second, 40001);
     EXPECT_EQ(third, 40002) << "handles 40000 and 40001 are taken";
     EXPECT_EQ(win16::gdi_object(first)->color, kRed) << "the older object must be left alone";
-    for (HGDIOBJ h : {first, second, third}) EXPECT_TRUE(DeleteObject(h));
+    for (HGDIOBJ h : {first, second, third})
+        EXPECT_TRUE(DeleteObject(h));
 }
 
 TEST(GdiHandles, WrapFromTheTopToOne) {
@@ -104,7 +107,8 @@ TEST(GdiSelect, RefusesWhatCannotBeSelected) {
         {"an icon", dc, icon},
         {"a bitmap already in another DC", other, bitmap},
     }};
-    for (const Case& c : cases) EXPECT_EQ(SelectObject(c.dc, c.object), 0) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(SelectObject(c.dc, c.object), 0) << c.what;
     EXPECT_NE(GetCurrentObject(other, OBJ_BITMAP), bitmap);
     EXPECT_EQ(SelectObject(dc, bitmap), bitmap) << "selecting it again where it is changes nothing";
 
@@ -195,9 +199,9 @@ TEST(GdiSysColors, Windows31Defaults) {
 TEST(GdiIcons, SystemIconsAreDrawnWithMasks) {
     struct Case {
         WORD id;
-        POINT face;        // a point of the icon's main colour
+        POINT face;   // a point of the icon's main colour
         COLORREF colour;
-        POINT mark;        // a point of the sign on it
+        POINT mark;   // a point of the sign on it
         COLORREF mark_colour;
     };
     const std::array<Case, 2> cases{{

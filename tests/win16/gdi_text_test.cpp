@@ -16,7 +16,9 @@ int text_width(HDC dc, const std::string& s) {
     return LOWORD(GetTextExtent(dc, s.c_str(), static_cast<int>(s.size())));
 }
 
-int line_height(HDC dc) { return HIWORD(GetTextExtent(dc, "M", 1)); }
+int line_height(HDC dc) {
+    return HIWORD(GetTextExtent(dc, "M", 1));
+}
 
 TEST(GdiFont, SystemFontIsAboutSixteenPixelsHighAndProportional) {
     HDC dc = CreateCompatibleDC(0);
@@ -53,7 +55,8 @@ TEST(GdiTextOut, OpaqueFillsTheTextBoxTransparentLeavesTheBackground) {
         EXPECT_EQ(canvas.at(2, 2 + line_height(canvas.dc())), kGreen) << "mode " << c.mode << ": below";
         bool inked = false;
         for (int y = 2; y < 20; ++y)
-            for (int x = 2; x < 2 + w; ++x) inked = inked || canvas.at(x, y) == kRed;
+            for (int x = 2; x < 2 + w; ++x)
+                inked = inked || canvas.at(x, y) == kRed;
         EXPECT_TRUE(inked) << "mode " << c.mode << ": the letters in the text colour";
     }
 }
@@ -84,7 +87,8 @@ void draw_lines(HDC dc, const std::vector<std::string>& lines) {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string s;
-    for (const std::string& l : lines) s += "[" + l + "]";
+    for (const std::string& l : lines)
+        s += "[" + l + "]";
     return s;
 }
 
@@ -114,7 +118,8 @@ TEST(GdiDrawText, WordBreakLines) {
         int width = text_width(probe.dc(), c.fits) + c.slack;
         Canvas drawn(width + 40, 100);
         Canvas expected(width + 40, 100);
-        for (const Canvas* canvas : {&drawn, &expected}) SetBkMode(canvas->dc(), TRANSPARENT);
+        for (const Canvas* canvas : {&drawn, &expected})
+            SetBkMode(canvas->dc(), TRANSPARENT);
         RECT r{0, 0, width, 100};
         int height = DrawText(drawn.dc(), c.text, -1, &r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
         draw_lines(expected.dc(), c.lines);
@@ -164,7 +169,8 @@ TEST(GdiDrawText, ClipsToTheRectangle) {
     RECT r{0, 0, 20, 40};
     DrawText(c.dc(), "WWWWWWWW", -1, &r, DT_LEFT | DT_SINGLELINE);
     for (int y = 0; y < 40; ++y)
-        for (int x = 20; x < 80; ++x) ASSERT_EQ(c.at(x, y), kWhite) << "(" << x << ", " << y << ")";
+        for (int x = 20; x < 80; ++x)
+            ASSERT_EQ(c.at(x, y), kWhite) << "(" << x << ", " << y << ")";
 }
 
 TEST(GdiDrawText, CalcRectWithoutWordBreakFitsTheWidestLine) {

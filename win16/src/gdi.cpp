@@ -36,9 +36,15 @@ RECT intersect(const RECT& a, const RECT& b) {
     return r;
 }
 
-bool is_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-RECT offset(RECT r, POINT by) { return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
-RECT bounds_of(const Surface& s) { return RECT{0, 0, s.width, s.height}; }
+bool is_empty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+RECT offset(RECT r, POINT by) {
+    return RECT{r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
+}
+RECT bounds_of(const Surface& s) {
+    return RECT{0, 0, s.width, s.height};
+}
 
 // ---------------------------------------------------------------------------
 // The handle table. GDI objects and device contexts share one 16-bit space,
@@ -66,11 +72,13 @@ struct GdiState {
     WORD next = kFirstHandle;
     std::array<HGDIOBJ, kStockCount> stock{};   // by stock number; 0 where there is none
     std::array<HBRUSH, kSysColorCount> sys_brushes{};
-    HBITMAP default_bitmap = 0;                 // the 1 x 1 bitmap of a new memory DC
-    Surface screen_scratch;                     // what a screen DC draws into
+    HBITMAP default_bitmap = 0;   // the 1 x 1 bitmap of a new memory DC
+    Surface screen_scratch;       // what a screen DC draws into
 };
 
-bool handle_in_use(const GdiState& s, WORD h) { return s.slots[h].object != nullptr || s.slots[h].dc != nullptr; }
+bool handle_in_use(const GdiState& s, WORD h) {
+    return s.slots[h].object != nullptr || s.slots[h].dc != nullptr;
+}
 
 // The next free handle at or after s.next, wrapping from 65535 to 1; 0 when
 // every handle is taken.
@@ -144,7 +152,9 @@ GdiState& gdi() {
     return s;
 }
 
-HGDIOBJ stock(int index) { return gdi().stock[index]; }
+HGDIOBJ stock(int index) {
+    return gdi().stock[index];
+}
 
 // ---------------------------------------------------------------------------
 // System colours: the defaults of Windows 3.1.
@@ -173,7 +183,9 @@ constexpr std::array<COLORREF, kSysColorCount> kSysColors{
     RGB(255, 255, 255),   // COLOR_BTNHIGHLIGHT
 };
 
-bool valid_sys_color(int index) { return index >= 0 && index < kSysColorCount; }
+bool valid_sys_color(int index) {
+    return index >= 0 && index < kSysColorCount;
+}
 
 // The pixel a brush paints, false for a null or unknown brush. Like Windows,
 // a system colour index plus one stands for that colour's brush wherever no
@@ -238,7 +250,9 @@ HDC add_dc(std::unique_ptr<DeviceContext> dc, DcKind kind, HFONT font) {
     return h;
 }
 
-DcKind dc_kind(HDC hdc) { return gdi().slots[hdc].dc_kind; }
+DcKind dc_kind(HDC hdc) {
+    return gdi().slots[hdc].dc_kind;
+}
 
 HFONT font_handle_for(Window* w) {
     const GdiObject* o = w->font != 0 ? gdi_object(w->font) : nullptr;
@@ -280,9 +294,13 @@ void release_selection(DeviceContext& dc) {
 // ---------------------------------------------------------------------------
 // Drawing in logical coordinates
 
-POINT to_surface(const DeviceContext& dc, int x, int y) { return POINT{x + dc.origin.x, y + dc.origin.y}; }
+POINT to_surface(const DeviceContext& dc, int x, int y) {
+    return POINT{x + dc.origin.x, y + dc.origin.y};
+}
 
-RECT to_surface(const DeviceContext& dc, const RECT& r) { return offset(r, dc.origin); }
+RECT to_surface(const DeviceContext& dc, const RECT& r) {
+    return offset(r, dc.origin);
+}
 
 void fill_logical(DeviceContext& dc, const RECT& r, std::uint32_t pixel) {
     fill_rect(*dc.surface, dc.clip, to_surface(dc, r), pixel);
@@ -295,7 +313,8 @@ void for_each_pixel(Surface& s, const RECT& clip, const RECT& r, Op op) {
     RECT area = intersect(intersect(r, clip), bounds_of(s));
     for (int y = area.top; y < area.bottom; ++y) {
         std::uint32_t* row = s.row(y);
-        for (int x = area.left; x < area.right; ++x) op(row[x], x, y);
+        for (int x = area.left; x < area.right; ++x)
+            op(row[x], x, y);
     }
 }
 
@@ -309,27 +328,26 @@ bool inside(const DeviceContext& dc, POINT p) {
 bool pattern_op(DeviceContext& dc, const RECT& r, DWORD rop) {
     std::uint32_t pixel = 0;
     switch (rop) {
-    case PATCOPY:
-        if (brush_pixel(dc.brush, pixel)) fill_logical(dc, r, pixel);
-        return true;
-    case PATINVERT:
-        if (brush_pixel(dc.brush, pixel))
-            for_each_pixel(*dc.surface, dc.clip, to_surface(dc, r), [pixel](std::uint32_t& p, int, int) {
-                p = (p ^ pixel) & 0xFFFFFF;
-            });
-        return true;
-    case BLACKNESS:
-        fill_logical(dc, r, 0);
-        return true;
-    case WHITENESS:
-        fill_logical(dc, r, 0xFFFFFF);
-        return true;
-    case DSTINVERT:
-        for_each_pixel(*dc.surface, dc.clip, to_surface(dc, r),
-                       [](std::uint32_t& p, int, int) { p = ~p & 0xFFFFFF; });
-        return true;
-    default:
-        return false;
+        case PATCOPY:
+            if (brush_pixel(dc.brush, pixel)) fill_logical(dc, r, pixel);
+            return true;
+        case PATINVERT:
+            if (brush_pixel(dc.brush, pixel))
+                for_each_pixel(*dc.surface, dc.clip, to_surface(dc, r),
+                               [pixel](std::uint32_t& p, int, int) { p = (p ^ pixel) & 0xFFFFFF; });
+            return true;
+        case BLACKNESS:
+            fill_logical(dc, r, 0);
+            return true;
+        case WHITENESS:
+            fill_logical(dc, r, 0xFFFFFF);
+            return true;
+        case DSTINVERT:
+            for_each_pixel(*dc.surface, dc.clip, to_surface(dc, r),
+                           [](std::uint32_t& p, int, int) { p = ~p & 0xFFFFFF; });
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -392,7 +410,9 @@ std::string strip_prefixes(const char* text, int len, UINT format, std::vector<i
     return shown;
 }
 
-int char_width(Font* font, char c) { return font_text_width(font, &c, 1); }
+int char_width(Font* font, char c) {
+    return font_text_width(font, &c, 1);
+}
 
 // Where the line that starts at pos ends when words wrap at width: after the
 // last blank that still lets the line fit, or, for a word too long for the
@@ -401,22 +421,24 @@ int char_width(Font* font, char c) { return font_text_width(font, &c, 1); }
 int wrap_point(Font* font, const std::string& text, int pos, int end, int width, int& next) {
     int fit = pos;
     int used = 0;
-    while (fit < end && used + char_width(font, text[fit]) <= width) used += char_width(font, text[fit++]);
+    while (fit < end && used + char_width(font, text[fit]) <= width)
+        used += char_width(font, text[fit++]);
     if (fit == end) {
         next = end;
         return end;
     }
     int brk = fit;
-    while (brk > pos && text[brk] != ' ') --brk;
+    while (brk > pos && text[brk] != ' ')
+        --brk;
     int shown_end = brk;
-    while (shown_end > pos && text[shown_end - 1] == ' ') --shown_end;
+    while (shown_end > pos && text[shown_end - 1] == ' ')
+        --shown_end;
     if (text[brk] != ' ' || shown_end == pos) {
         // No blank after a word on this line: break the word itself.
         next = std::max(fit, pos + 1);
         return next;
     }
     next = brk;
-    while (next < end && text[next] == ' ') ++next;
     return shown_end;
 }
 
@@ -445,7 +467,8 @@ std::vector<TextLine> layout_lines(Font* font, const std::string& text, int widt
     int pos = 0;
     while (pos <= len) {
         int nl = pos;
-        while (nl < len && text[nl] != '\n') ++nl;
+        while (nl < len && text[nl] != '\n')
+            ++nl;
         int end = nl;
         if (end > pos && text[end - 1] == '\r') --end;
         layout_paragraph(font, text, pos, end, width, format, lines);
@@ -507,9 +530,13 @@ int text_length(LPCSTR text, int count) {
 // ---------------------------------------------------------------------------
 // The handle table
 
-GdiObject* gdi_object(HGDIOBJ handle) { return handle == 0 ? nullptr : gdi().slots[handle].object.get(); }
+GdiObject* gdi_object(HGDIOBJ handle) {
+    return handle == 0 ? nullptr : gdi().slots[handle].object.get();
+}
 
-HGDIOBJ gdi_add(std::unique_ptr<GdiObject> object) { return add_object(gdi(), std::move(object)); }
+HGDIOBJ gdi_add(std::unique_ptr<GdiObject> object) {
+    return add_object(gdi(), std::move(object));
+}
 
 HBITMAP create_bitmap(int width, int height) {
     constexpr long long kMaxPixels = 16LL * 1024 * 1024;
@@ -532,9 +559,13 @@ HICON create_icon(Surface colour, std::vector<std::uint8_t> mask) {
     return gdi_add(std::move(o));
 }
 
-COLORREF system_color(int index) { return valid_sys_color(index) ? kSysColors[index] : RGB(0, 0, 0); }
+COLORREF system_color(int index) {
+    return valid_sys_color(index) ? kSysColors[index] : RGB(0, 0, 0);
+}
 
-DeviceContext* dc_from_handle(HDC hdc) { return hdc == 0 ? nullptr : gdi().slots[hdc].dc.get(); }
+DeviceContext* dc_from_handle(HDC hdc) {
+    return hdc == 0 ? nullptr : gdi().slots[hdc].dc.get();
+}
 
 HDC dc_for_window(Window* w, const RECT* clip_in_client) {
     if (w == nullptr) return 0;
@@ -574,7 +605,8 @@ void release_dc(HDC hdc) {
 
 void fill_rect(Surface& s, const RECT& clip, RECT r, std::uint32_t pixel) {
     RECT area = intersect(intersect(r, clip), bounds_of(s));
-    for (int y = area.top; y < area.bottom; ++y) std::fill(s.row(y) + area.left, s.row(y) + area.right, pixel);
+    for (int y = area.top; y < area.bottom; ++y)
+        std::fill(s.row(y) + area.left, s.row(y) + area.right, pixel);
 }
 
 void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color) {
@@ -586,34 +618,40 @@ void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const cha
 
 using namespace win16;
 
-void Win16SetNextGdiHandle(WORD handle) { gdi().next = handle == 0 ? 1 : handle; }
+void Win16SetNextGdiHandle(WORD handle) {
+    gdi().next = handle == 0 ? 1 : handle;
+}
 
 // ---------------------------------------------------------------------------
 // Objects
 
-HBRUSH CreateSolidBrush(COLORREF color) { return gdi_add(make_brush(color & 0xFFFFFF, false)); }
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return gdi_add(make_brush(color & 0xFFFFFF, false));
+}
 
 HPEN CreatePen(int style, int width, COLORREF color) {
     return gdi_add(make_pen(color & 0xFFFFFF, width, style == PS_NULL));
 }
 
-HGDIOBJ GetStockObject(int index) { return index >= 0 && index < kStockCount ? stock(index) : 0; }
+HGDIOBJ GetStockObject(int index) {
+    return index >= 0 && index < kStockCount ? stock(index) : 0;
+}
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
     DeviceContext* dc = dc_from_handle(hdc);
     GdiObject* o = gdi_object(handle);
     if (dc == nullptr || o == nullptr) return 0;
     switch (o->kind) {
-    case GdiKind::Brush:
-        return swap_selection(dc->brush, handle, *o);
-    case GdiKind::Pen:
-        return swap_selection(dc->pen, handle, *o);
-    case GdiKind::Font:
-        return swap_selection(dc->font, handle, *o);
-    case GdiKind::Bitmap:
-        return select_bitmap(*dc, dc_kind(hdc), handle, *o);
-    case GdiKind::Icon:
-        return 0;
+        case GdiKind::Brush:
+            return swap_selection(dc->brush, handle, *o);
+        case GdiKind::Pen:
+            return swap_selection(dc->pen, handle, *o);
+        case GdiKind::Font:
+            return swap_selection(dc->font, handle, *o);
+        case GdiKind::Bitmap:
+            return select_bitmap(*dc, dc_kind(hdc), handle, *o);
+        case GdiKind::Icon:
+            return 0;
     }
     return 0;
 }
@@ -622,16 +660,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT kind) {
     const DeviceContext* dc = dc_from_handle(hdc);
     if (dc == nullptr) return 0;
     switch (kind) {
-    case OBJ_PEN:
-        return dc->pen;
-    case OBJ_BRUSH:
-        return dc->brush;
-    case OBJ_FONT:
-        return dc->font;
-    case OBJ_BITMAP:
-        return dc->bitmap;
-    default:
-        return 0;
+        case OBJ_PEN:
+            return dc->pen;
+        case OBJ_BRUSH:
+            return dc->brush;
+        case OBJ_FONT:
+            return dc->font;
+        case OBJ_BITMAP:
+            return dc->bitmap;
+        default:
+            return 0;
     }
 }
 
@@ -644,7 +682,9 @@ BOOL DeleteObject(HGDIOBJ handle) {
     return TRUE;
 }
 
-COLORREF GetSysColor(int index) { return system_color(index); }
+COLORREF GetSysColor(int index) {
+    return system_color(index);
+}
 
 HBRUSH GetSysColorBrush(int index) {
     if (!valid_sys_color(index)) return 0;
@@ -704,24 +744,26 @@ BOOL DeleteDC(HDC hdc) {
     return TRUE;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height) { return create_bitmap(width, height); }
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    return create_bitmap(width, height);
+}
 
 int GetDeviceCaps(HDC, int index) {
     POINT screen = backend() != nullptr ? backend()->screen_size() : POINT{800, 600};
     switch (index) {
-    case HORZRES:
-        return screen.x;
-    case VERTRES:
-        return screen.y;
-    case BITSPIXEL:
-        return 24;
-    case PLANES:
-        return 1;
-    case LOGPIXELSX:
-    case LOGPIXELSY:
-        return 96;
-    default:
-        return 0;
+        case HORZRES:
+            return screen.x;
+        case VERTRES:
+            return screen.y;
+        case BITSPIXEL:
+            return 24;
+        case PLANES:
+            return 1;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return 96;
+        default:
+            return 0;
     }
 }
 
@@ -913,7 +955,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
     int height = static_cast<int>(lines.size()) * line_height;
     if (format & DT_CALCRECT) {
         int widest = 0;
-        for (const TextLine& l : lines) widest = std::max(widest, font_text_width(font, shown.data() + l.start, l.length));
+        for (const TextLine& l : lines)
+            widest = std::max(widest, font_text_width(font, shown.data() + l.start, l.length));
         rect->right = rect->left + widest;
         rect->bottom = rect->top + height;
         return height;

@@ -32,7 +32,8 @@ struct Canvas {
     }
     void fill(int left, int top, int right, int bottom, std::uint32_t pixel) {
         for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) set(x, y, pixel);
+            for (int x = left; x < right; ++x)
+                set(x, y, pixel);
     }
 };
 

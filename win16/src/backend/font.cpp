@@ -43,7 +43,9 @@ struct Font {
 
 namespace {
 
-bool is_control(unsigned char c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+bool is_control(unsigned char c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
 // ---------------------------------------------------------------------------
 // Finding and opening the face
@@ -117,7 +119,8 @@ void copy_coverage(Glyph& g, SDL_Surface* rendered) {
     for (int y = 0; y < g.height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
                                                                  static_cast<std::ptrdiff_t>(y) * argb->pitch);
-        for (int x = 0; x < g.width; ++x) g.alpha[y * g.width + x] = static_cast<std::uint8_t>(row[x] >> 24);
+        for (int x = 0; x < g.width; ++x)
+            g.alpha[y * g.width + x] = static_cast<std::uint8_t>(row[x] >> 24);
     }
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
@@ -152,7 +155,8 @@ const Glyph& glyph(Font& f, unsigned char c) {
 
 int average_lowercase_width(Font& f) {
     int total = 0;
-    for (unsigned char c = 'a'; c <= 'z'; ++c) total += glyph(f, c).advance;
+    for (unsigned char c = 'a'; c <= 'z'; ++c)
+        total += glyph(f, c).advance;
     return std::max(1, (total + 13) / 26);
 }
 
@@ -182,8 +186,10 @@ std::uint32_t blend(std::uint32_t under, std::uint32_t ink, unsigned alpha) {
 }
 
 void blit_glyph(Surface& s, const RECT& area, int x, int y, const Glyph& g, std::uint32_t ink) {
-    int top = std::max(y, static_cast<int>(area.top)), bottom = std::min(y + g.height, static_cast<int>(area.bottom));
-    int left = std::max(x, static_cast<int>(area.left)), right = std::min(x + g.width, static_cast<int>(area.right));
+    int top = std::max(y, static_cast<int>(area.top)),
+        bottom = std::min(y + g.height, static_cast<int>(area.bottom));
+    int left = std::max(x, static_cast<int>(area.left)),
+        right = std::min(x + g.width, static_cast<int>(area.right));
     for (int py = top; py < bottom; ++py) {
         std::uint32_t* row = s.row(py);
         const std::uint8_t* coverage = g.alpha.data() + static_cast<std::size_t>(py - y) * g.width;
@@ -202,13 +208,20 @@ Font* system_font() {
     return font;
 }
 
-int font_line_height(Font* font) { return font->line_height; }
-int font_ascent(Font* font) { return font->ascent; }
-int font_average_char_width(Font* font) { return font->average_width; }
+int font_line_height(Font* font) {
+    return font->line_height;
+}
+int font_ascent(Font* font) {
+    return font->ascent;
+}
+int font_average_char_width(Font* font) {
+    return font->average_width;
+}
 
 int font_text_width(Font* font, const char* text, int len) {
     int width = 0;
-    for (int i = 0; text != nullptr && i < len; ++i) width += glyph(*font, static_cast<unsigned char>(text[i])).advance;
+    for (int i = 0; text != nullptr && i < len; ++i)
+        width += glyph(*font, static_cast<unsigned char>(text[i])).advance;
     return width;
 }
 

@@ -31,12 +31,12 @@ struct KeyEntry {
 
 // Keys other than letters and digits, which map by their character.
 constexpr std::array<KeyEntry, 22> kKeys{{
-    {SDLK_RETURN, VK_RETURN},     {SDLK_KP_ENTER, VK_RETURN}, {SDLK_TAB, VK_TAB},        {SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_BACKSPACE, VK_BACK},    {SDLK_DELETE, VK_DELETE},   {SDLK_INSERT, VK_INSERT},  {SDLK_SPACE, VK_SPACE},
-    {SDLK_LEFT, VK_LEFT},         {SDLK_RIGHT, VK_RIGHT},     {SDLK_UP, VK_UP},          {SDLK_DOWN, VK_DOWN},
-    {SDLK_HOME, VK_HOME},         {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},   {SDLK_PAGEDOWN, VK_NEXT},
-    {SDLK_LSHIFT, VK_SHIFT},      {SDLK_RSHIFT, VK_SHIFT},    {SDLK_LCTRL, VK_CONTROL},  {SDLK_RCTRL, VK_CONTROL},
-    {SDLK_LALT, VK_MENU},         {SDLK_RALT, VK_MENU},
+    {SDLK_RETURN, VK_RETURN},  {SDLK_KP_ENTER, VK_RETURN}, {SDLK_TAB, VK_TAB},       {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_BACKSPACE, VK_BACK}, {SDLK_DELETE, VK_DELETE},   {SDLK_INSERT, VK_INSERT}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_LEFT, VK_LEFT},      {SDLK_RIGHT, VK_RIGHT},     {SDLK_UP, VK_UP},         {SDLK_DOWN, VK_DOWN},
+    {SDLK_HOME, VK_HOME},      {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},
+    {SDLK_LSHIFT, VK_SHIFT},   {SDLK_RSHIFT, VK_SHIFT},    {SDLK_LCTRL, VK_CONTROL}, {SDLK_RCTRL, VK_CONTROL},
+    {SDLK_LALT, VK_MENU},      {SDLK_RALT, VK_MENU},
 }};
 
 UINT virtual_key(SDL_Keycode key) {
@@ -82,7 +82,9 @@ void input_utf8(const char* text) {
     }
 }
 
-SDL_Cursor* make_cursor(SDL_SystemCursor id) { return SDL_CreateSystemCursor(id); }
+SDL_Cursor* make_cursor(SDL_SystemCursor id) {
+    return SDL_CreateSystemCursor(id);
+}
 
 class SdlBackend final : public Backend {
 public:
@@ -200,7 +202,8 @@ void SdlBackend::window_moved(Window* w) {
     SDL_Window* window = sdl_window(w);
     if (window == nullptr) return;
     SDL_SetWindowPosition(window, w->rect.left, w->rect.top);
-    SDL_SetWindowSize(window, std::max(1, w->rect.right - w->rect.left), std::max(1, w->rect.bottom - w->rect.top));
+    SDL_SetWindowSize(window, std::max(1, w->rect.right - w->rect.left),
+                      std::max(1, w->rect.bottom - w->rect.top));
 }
 
 void SdlBackend::window_title_changed(Window* w) {
@@ -212,7 +215,8 @@ void SdlBackend::window_icon_changed(Window* w, const GdiObject* icon) {
     SDL_Window* window = sdl_window(w);
     if (window == nullptr || icon == nullptr || icon->bitmap.width <= 0 || icon->bitmap.height <= 0) return;
     const Surface& picture = icon->bitmap;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s == nullptr) return;
     SDL_LockSurface(s);
     for (int y = 0; y < picture.height; ++y) {
@@ -254,8 +258,8 @@ void SdlBackend::present(Window* w) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (target == nullptr) return;
     Surface& s = *w->surface;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), s.width, s.height, 32,
-                                                             s.width * 4, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), s.width, s.height, 32, s.width * 4,
+                                                             SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(source, nullptr, target, nullptr);
@@ -274,56 +278,59 @@ Window* SdlBackend::window_for(Uint32 window_id) {
 
 // A position inside a host window, in screen coordinates as the layer knows
 // the window's place.
-POINT SdlBackend::on_screen(Window* w, int x, int y) { return POINT{w->rect.left + x, w->rect.top + y}; }
+POINT SdlBackend::on_screen(Window* w, int x, int y) {
+    return POINT{w->rect.left + x, w->rect.top + y};
+}
 
 void SdlBackend::handle_window_event(const SDL_WindowEvent& e) {
     Window* w = window_for(e.windowID);
     if (w == nullptr) return;
     switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        input_close(w->handle);
-        break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SHOWN:
-        present(w);
-        break;
-    case SDL_WINDOWEVENT_ENTER:
-        apply_cursor();
-        break;
-    default:
-        break;
+        case SDL_WINDOWEVENT_CLOSE:
+            input_close(w->handle);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+            present(w);
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            apply_cursor();
+            break;
+        default:
+            break;
     }
 }
 
 void SdlBackend::handle_event(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (UINT vk = virtual_key(e.key.keysym.sym); vk != 0) input_key(vk, e.type == SDL_KEYDOWN);
-        break;
-    case SDL_TEXTINPUT:
-        input_utf8(e.text.text);
-        break;
-    case SDL_MOUSEMOTION:
-        if (Window* w = window_for(e.motion.windowID)) input_mouse_move(on_screen(w, e.motion.x, e.motion.y));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT) break;
-        if (Window* w = window_for(e.button.windowID))
-            input_mouse_button(on_screen(w, e.button.x, e.button.y), e.type == SDL_MOUSEBUTTONDOWN);
-        break;
-    case SDL_WINDOWEVENT:
-        handle_window_event(e.window);
-        break;
-    default:
-        break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (UINT vk = virtual_key(e.key.keysym.sym); vk != 0) input_key(vk, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            input_utf8(e.text.text);
+            break;
+        case SDL_MOUSEMOTION:
+            if (Window* w = window_for(e.motion.windowID)) input_mouse_move(on_screen(w, e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            if (Window* w = window_for(e.button.windowID))
+                input_mouse_button(on_screen(w, e.button.x, e.button.y), e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_WINDOWEVENT:
+            handle_window_event(e.window);
+            break;
+        default:
+            break;
     }
 }
 
 void SdlBackend::poll() {
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle_event(e);
+    while (SDL_PollEvent(&e) != 0)
+        handle_event(e);
 }
 
 void SdlBackend::wait() {
@@ -341,12 +348,12 @@ void SdlBackend::wait() {
 
 SDL_Cursor* SdlBackend::cursor_for(WORD idc) {
     switch (idc) {
-    case IDC_WAIT:
-        return m_wait;
-    case IDC_IBEAM:
-        return m_ibeam;
-    default:
-        return m_arrow;
+        case IDC_WAIT:
+            return m_wait;
+        case IDC_IBEAM:
+            return m_ibeam;
+        default:
+            return m_arrow;
     }
 }
 
@@ -363,10 +370,14 @@ void SdlBackend::set_cursor(WORD idc) {
 
 // While the layer holds the capture, moves and the release outside the
 // window still arrive.
-void SdlBackend::capture_changed(bool captured) { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
+void SdlBackend::capture_changed(bool captured) {
+    SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
 
 }   // namespace
 
-std::unique_ptr<Backend> make_sdl_backend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> make_sdl_backend() {
+    return std::make_unique<SdlBackend>();
+}
 
 }   // namespace win16

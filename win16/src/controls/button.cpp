@@ -3,10 +3,8 @@
 // parent through WM_DRAWITEM. A click (release over the button, or Space)
 // sends BN_CLICKED to the parent.
 #include <array>
-#include <cstring>
 
 #include "internal.h"
-#include <cstdio>
 
 namespace win16 {
 
@@ -257,7 +255,6 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (press_tracker_cancel(s->press, hwnd) != PressEvent::None) draw_now(w, *s, ODA_SELECT);
             return 0;
         case BM_SETSTATE:
-        std::fprintf(stderr, "BM_SETSTATE %u %u\n", hwnd, wParam);
             set_state(w, *s, wParam != 0);
             return 0;
         case BM_GETSTATE:

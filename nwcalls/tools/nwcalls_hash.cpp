@@ -1,7 +1,9 @@
 // nwcalls-hash: reads a password on standard input (without echo when it is
 // a terminal) and prints its yescrypt hash, for writing a network
-// description. The program upper-cases passwords before they reach the
-// library, so type the password in upper case.
+// description. With --check HASH it prints nothing and tells by its exit
+// status whether the password matches HASH (0 yes, 1 no, 2 misuse). The
+// program upper-cases passwords before they reach the library, so type the
+// password in upper case.
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "hash.h"
 #include "wipe.h"
@@ -37,15 +40,18 @@ private:
     bool m_active = false;
 };
 
-}   // namespace
-
-int main() {
+// Reads one line on standard input, prompting and without echo on a
+// terminal.
+std::string read_password() {
     if (isatty(STDIN_FILENO)) std::fputs("Password: ", stderr);
     std::string password;
-    {
-        EchoOff quiet;
-        std::getline(std::cin, password);
-    }
+    EchoOff quiet;
+    std::getline(std::cin, password);
+    return password;
+}
+
+int print_hash() {
+    std::string password = read_password();
     std::optional<std::string> hash = nwcalls::make_hash(password);
     nwcalls::wipe(password);
     if (!hash) {
@@ -54,4 +60,20 @@ int main() {
     }
     std::cout << *hash << '\n';
     return 0;
+}
+
+int check_hash(const std::string& stored) {
+    std::string password = read_password();
+    bool matches = nwcalls::hash_matches(password, stored);
+    nwcalls::wipe(password);
+    return matches ? 0 : 1;
+}
+
+}   // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 1) return print_hash();
+    if (argc == 3 && std::string_view(argv[1]) == "--check") return check_hash(argv[2]);
+    std::fputs("usage: nwcalls-hash [--check HASH] < password\n", stderr);
+    return 2;
 }

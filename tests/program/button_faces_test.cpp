@@ -90,7 +90,8 @@ TEST_F(DemoNetworkTest, ButtonsShowTheirPicturesForEachState) {
              POINT p = s.centre(s.main());
              s.move_to(p.x - 200, p.y - 100);
          },
-         Expect(200, "chg", "moved off while held"),
+         // The press gave Change the focus, so it shows its focused face.
+         Expect(200, "chg2", "moved off while held"),
          [](Script& s) { s.release_at(10, 10); },
          [](Script& s) {
              SetFocus(s.control(201));
@@ -113,26 +114,44 @@ TEST_F(DemoNetworkTest, ButtonsShowTheirPicturesForEachState) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+// A change started with Enter shows the pressed picture while it runs. When
+// the program goes on ("Try Again" puts the focus in the old-password field),
+// the button keeps the one-picture face of its released picture until the
+// focus next moves to it, to DoneButton or to the retype field.
 TEST_F(DemoNetworkTest, ChangeStartedWithEnterShowsPressedThenReleasedPicture) {
     RunResult run = RunProgram(
         options(),
         {[](Script& s) {
-             SetFocus(s.control(103));
+             s.type("wrong");
+             s.key(VK_TAB);
+             s.type("newpass1");
+             s.key(VK_TAB);
+             s.type("newpass1");
              s.key(VK_RETURN);
          },
          [](Script& s) {
-             s.check(s.alert().shown, "the report is up");
+             s.check(s.alert().caption_text() == "OK | Try Again", "a failed change: " + s.alert().text());
              s.check(button_shows(s, 200, "chg1"), "pressed picture while the change runs");
-             s.click_alert_button(2);   // Try Again
+             s.click_alert_button(2);
          },
-         Both(Expect(200, "chg", "after the change"), Expect(201, "don", "after the change")),
-         [](Script& s) { s.press(s.control(200)); },
-         Expect(200, "chg", "the one-picture face held down"),
          [](Script& s) {
-             s.release_at(10, 10);
+             s.note("face", s.text(s.control(200)));
+             s.note("focus", s.focus());
+             s.check(button_shows(s, 200, "chg"), "released picture after the change");
+             s.check(button_shows(s, 201, "don"), "Done's normal picture");
+             s.key(VK_TAB);   // Old -> New: no face changes
+         },
+         [](Script& s) {
+             s.check(s.text(s.control(200)).find(',') == std::string::npos, "still the one-picture face");
+             s.key(VK_TAB);   // New -> Retype: the full face again
+         },
+         [](Script& s) {
+             s.check(s.text(s.control(200)).find(',') != std::string::npos, "a full face once Retype has the focus");
              s.key(VK_ESCAPE);
          }});
     ExpectNoFailures(run);
+    EXPECT_EQ(run.first("focus"), "OldPasswordEdit");
+    EXPECT_EQ(run.first("face").find(','), std::string::npos) << run.first("face");
     EXPECT_EQ(run.exit_status, 0);
 }
 

@@ -25,6 +25,6 @@ xdotool mousemove $(( x + w / 2 )) $(( y + 5 ))
 xdotool windowfocus "$id" 2>/dev/null || true
 sleep 0.2
 xdotool key Return
-status=$(wait_for_exit "$PROGRAM_PID")
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
 echo "1 passed, 0 failed"

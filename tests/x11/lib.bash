@@ -39,13 +39,20 @@ wait_for_window() {
   return 1
 }
 
-# wait_for_exit PID: the program's exit status, within 20 seconds.
+# wait_for_exit PID: sets EXIT_STATUS to the program's exit status, or to
+# "timeout" when it is still running after 20 seconds. (Not to be called in
+# $(...): the subshell would not be the program's parent.)
 wait_for_exit() {
+  EXIT_STATUS=timeout
   for _ in $(seq 200); do
-    kill -0 "$1" 2>/dev/null || { local rc=0; wait "$1" || rc=$?; PROGRAM_PID=""; echo "$rc"; return 0; }
+    if ! kill -0 "$1" 2>/dev/null; then
+      EXIT_STATUS=0
+      wait "$1" || EXIT_STATUS=$?
+      PROGRAM_PID=""
+      return 0
+    fi
     sleep 0.1
   done
-  echo "timeout"
 }
 
 # geometry ID: "X Y W H" of a window's outer rectangle.

@@ -36,6 +36,6 @@ crop() { convert "$1" -crop "$2" -format '%#' info: 2>/dev/null; }
   || fail "typing changed something other than the old-password field"
 
 xdotool key Escape
-status=$(wait_for_exit "$PROGRAM_PID")
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
 echo "1 passed, 0 failed"

@@ -42,6 +42,6 @@ kill -0 "$PROGRAM_PID" 2>/dev/null || fail "a release away from Cancel ended the
   || fail "Cancel did not come back up after the release outside the window"
 
 xdotool mousemove "$cx" "$cy" click 1
-status=$(wait_for_exit "$PROGRAM_PID")
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status after clicking Cancel; stderr: $(cat "$WORK/stderr")"
 echo "1 passed, 0 failed"

@@ -439,6 +439,8 @@ int wrap_point(Font* font, const std::string& text, int pos, int end, int width,
         return next;
     }
     next = brk;
+    while (next < end && text[next] == ' ')
+        ++next;
     return shown_end;
 }
 

@@ -114,7 +114,7 @@ void invalidate_window(Window* w, const RECT* client_rect, bool erase) {
         w->needs_paint = true;
         w->needs_erase = w->needs_erase || erase;
     }
-    (void)&invalidate_children;
+    if (!is_empty(area)) invalidate_children(w, area, erase);
 }
 
 HWND next_window_to_paint_within(Window* root) {

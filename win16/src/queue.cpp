@@ -22,6 +22,11 @@ bool g_button_down = false;
 POINT g_pointer{};
 WORD g_cursor = IDC_ARROW;
 
+// Keyboard input waits in the queue addressed to whichever window has the
+// focus when it is taken out, as on Windows: keys typed ahead of a Tab reach
+// the field the Tab leads to.
+constexpr HWND kFocusWindow = 0xFFFF;
+
 // A key-up carries the previous-state and transition bits, as on Windows.
 constexpr LPARAM kKeyDownBits = 1;
 constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000001u);
@@ -93,6 +98,19 @@ void note_key_state(const MSG& msg) {
         g_key_state[msg.wParam & 0xFF] = msg.message == WM_KEYDOWN;
 }
 
+HWND addressee(const MSG& m) { return m.hwnd == kFocusWindow ? key_target() : m.hwnd; }
+
+// Keys that arrive while no window could take them are lost, but their
+// key state still counts.
+void drop_unaddressed_keys() {
+    if (key_target() != 0) return;
+    std::erase_if(g_queue, [](const MSG& m) {
+        if (m.hwnd != kFocusWindow) return false;
+        note_key_state(m);
+        return true;
+    });
+}
+
 }   // namespace
 
 void post_to_queue(const MSG& msg) {
@@ -123,19 +141,10 @@ bool input_waiting() {
 
 void input_key(UINT vk, bool down) {
     g_key_down[vk & 0xFF] = down;
-    HWND target = key_target();
-    if (target == 0) {
-        g_key_state[vk & 0xFF] = down;
-        return;
-    }
-    post_to_queue(make_msg(target, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? kKeyDownBits : kKeyUpBits));
+    post_to_queue(make_msg(kFocusWindow, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? kKeyDownBits : kKeyUpBits));
 }
 
-void input_char(BYTE ch) {
-    HWND target = key_target();
-    if (target == 0) return;
-    post_to_queue(make_msg(target, WM_CHAR, ch, kKeyDownBits));
-}
+void input_char(BYTE ch) { post_to_queue(make_msg(kFocusWindow, WM_CHAR, ch, kKeyDownBits)); }
 
 void input_mouse_move(POINT screen) {
     g_pointer = screen;
@@ -208,11 +217,13 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (msg == nullptr) return FALSE;
     poll_backend();
+    drop_unaddressed_keys();
     auto it = std::find_if(g_queue.begin(), g_queue.end(), [&](const MSG& m) {
-        return for_window(m.hwnd, hwnd) && in_range(m.message, filterMin, filterMax);
+        return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax);
     });
     if (it != g_queue.end()) {
         *msg = *it;
+        msg->hwnd = addressee(*it);
         if (removeFlags & PM_REMOVE) {
             g_queue.erase(it);
             note_key_state(*msg);

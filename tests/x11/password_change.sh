@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# On a real X server: a password change from the keyboard on a network of
+# two attached servers. Typing the old password, Tab, the new one, Tab, the
+# new one again and Return brings up the report box above the main window;
+# Return in it ends the program with status 0, and the description then
+# holds hashes of the new (upper-cased) password on both servers and of the
+# old one on neither, with no password anywhere in the clear.
+PROGRAM=$1
+ARTEFACTS=$2
+source "$(dirname "$0")/lib.bash"
+mkdir -p "$ARTEFACTS"
+
+HASH_TOOL=${NWCALLS_HASH:-$(dirname "$PROGRAM")/nwcalls/nwcalls-hash}
+[ -x "$HASH_TOOL" ] || fail "nwcalls-hash not found at $HASH_TOOL (build it, or set NWCALLS_HASH)"
+
+# Typed in lower case; the program upper-cases passwords before they reach
+# the library, so the stored hashes are of the upper-case texts.
+OLD_TYPED="oldpass"
+NEW_TYPED="newpass1"
+OLD_SENT="OLDPASS"
+NEW_SENT="NEWPASS1"
+
+# Each server gets its own hash (a fresh salt each) of the same password.
+hash_of() { printf '%s\n' "$1" | "$HASH_TOOL"; }
+east_hash=$(hash_of "$OLD_SENT") || fail "nwcalls-hash could not hash"
+west_hash=$(hash_of "$OLD_SENT") || fail "nwcalls-hash could not hash"
+NETWORK="$WORK/network.toml"
+cat >"$NETWORK" <<EOF
+[workstation]
+home = "FS_EAST"
+login = "GUEST"
+attachments = [{ server = "FS_EAST" }, { server = "FS_WEST" }]
+
+[[servers]]
+name = "FS_EAST"
+bindery = ["FS_EAST", "FS_WEST"]
+users = [{ name = "GUEST", hash = "$east_hash" }]
+
+[[servers]]
+name = "FS_WEST"
+users = [{ name = "GUEST", hash = "$west_hash", min_length = 8 }]
+EOF
+export NWCALLS_CONFIG="$NETWORK"
+export XDG_STATE_HOME="$WORK/state"
+
+# stored_hashes: "SERVER HASH" for the user GUEST on each server of the
+# description, in the file's order.
+stored_hashes() {
+  python3 - "$NETWORK" <<'EOF'
+import sys, tomllib
+with open(sys.argv[1], "rb") as f:
+    network = tomllib.load(f)
+for server in network["servers"]:
+    for user in server.get("users", []):
+        if user["name"].upper() == "GUEST":
+            print(server["name"], user["hash"])
+EOF
+}
+
+# matches PASSWORD HASH: whether PASSWORD hashes to HASH.
+matches() { printf '%s\n' "$1" | "$HASH_TOOL" --check "$2"; }
+
+# give_focus ID: puts the pointer on the window and the keyboard focus in
+# it, and waits until the X server reports the focus there.
+give_focus() {
+  local x y w h
+  read -r x y w h < <(geometry "$1")
+  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+  for _ in $(seq 100); do
+    xdotool windowfocus "$1" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the keyboard focus did not reach window $1"
+}
+
+start_xvfb 800x600
+"$PROGRAM" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+
+main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+give_focus "$main"
+# The focus starts in the old-password field; Tab walks to the new and the
+# retype fields, and Return in the retype field starts the change.
+xdotool type --delay 20 "$OLD_TYPED"
+xdotool key Tab
+xdotool type --delay 20 "$NEW_TYPED"
+xdotool key Tab
+xdotool type --delay 20 "$NEW_TYPED"
+xdotool key Return
+
+report=$(wait_for_window "^Kelvora LITE$") || {
+  import -window root "$ARTEFACTS/password_change_no_report.png" 2>/dev/null || true
+  fail "no report box after Return; stderr: $(cat "$WORK/stderr")"
+}
+[ "$report" != "$main" ] || fail "the report replaced the main window"
+xdotool search --onlyvisible --name "^Kelvora LITE - 2.0$" >/dev/null || fail "the main window went away under the report"
+xprop -id "$report" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the report box is not kept above the others"
+import -window root "$ARTEFACTS/password_change_report.png" 2>/dev/null || true
+
+give_focus "$report"
+xdotool key Return
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
+[ "$status" = "0" ] || fail "exit status $status after Return in the report; stderr: $(cat "$WORK/stderr")"
+
+mapfile -t stored < <(stored_hashes)
+[ "${#stored[@]}" -eq 2 ] || fail "expected GUEST on two servers in the description, found: ${stored[*]}"
+for line in "${stored[@]}"; do
+  read -r server hash <<<"$line"
+  matches "$NEW_SENT" "$hash" || fail "$server does not take the new password $NEW_SENT; stored $hash"
+  ! matches "$OLD_SENT" "$hash" || fail "$server still takes the old password $OLD_SENT"
+done
+for secret in "$OLD_TYPED" "$NEW_TYPED" "$OLD_SENT" "$NEW_SENT"; do
+  ! grep -qi -- "$secret" "$NETWORK" || fail "a password stands in the clear in the description"
+  ! grep -qi -- "$secret" "$WORK/stderr" || fail "a password was written to standard error"
+done
+echo "1 passed, 0 failed"

@@ -36,7 +36,7 @@ inline constexpr NWCCODE NWE_SERVER_NOT_FOUND = 0x880F;      // no connection to
 inline constexpr NWCCODE NWE_CONN_DROPPED = 0x88FE;          // the server no longer answers
 inline constexpr NWCCODE NWE_TIMEOUT = 0x8870;               // the server did not answer in time
 inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;       // the scan has nothing more
-inline constexpr NWCCODE NWE_STORE_FAILED = 0x8977;          // a change could not be stored
+inline constexpr NWCCODE NWE_STORE_FAILED = 0x89FE;          // a change could not be stored (reads as "locked")
 
 NWCCODE NWCALLSINIT(void* reserved1, void* reserved2);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,11 @@ std::string join(const std::vector<std::string>& parts) {
         setenv("NWCALLS_CONFIG", options.config_path.c_str(), 1);
     if (!options.state_dir.empty()) setenv("XDG_STATE_HOME", options.state_dir.c_str(), 1);
 
+    if (options.file_size_limit > 0) {
+        signal(SIGXFSZ, SIG_IGN);   // a write past the limit then fails with EFBIG
+        rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     HeadlessSetScreenSize(options.screen_width, options.screen_height);
     if (!Win16Start(Win16Host::Headless)) {
         send_line('F', std::string("the headless host did not start: ") + Win16StartError());

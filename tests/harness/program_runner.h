@@ -21,6 +21,7 @@ struct RunOptions {
     bool resources = true;          // the program's embedded pictures and icon
     WORD next_gdi_handle = 0;       // 0: the layer's own choice
     int timeout_seconds = 60;
+    long file_size_limit = 0;       // >0: no file may grow past this many bytes (a full disk)
 };
 
 // What a user sees of the alert box that is up.

@@ -59,3 +59,17 @@ wait_for_exit() {
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
+
+# give_focus ID: puts the pointer on the window and the keyboard focus in
+# it, and waits until the X server reports the focus there.
+give_focus() {
+  local x y w h
+  read -r x y w h < <(geometry "$1")
+  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+  for _ in $(seq 100); do
+    xdotool windowfocus "$1" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the keyboard focus did not reach window $1"
+}

@@ -1,0 +1,328 @@
+// The real program on a workstation attached to three real directory
+// servers: the user types the passwords, presses Enter, and reads the report.
+// Each server's policy decides its line; binds afterwards show what changed.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "directory_test_support.h"
+#include "program_runner.h"
+
+namespace kelvora_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using Lines = std::vector<std::string>;
+
+// A TOML basic string holding text as it is.
+std::string toml_quoted(const std::string& text) {
+    std::string q = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') q += '\\';
+        q += static_cast<char>(c);
+    }
+    return q + "\"";
+}
+
+// The workstation's description: FS1 is home and lists the servers, all
+// three attached; fields[i] is the directory table of FS(i+1).
+std::string workstation(const std::string& login, const std::array<std::string, 3>& fields) {
+    std::string text = "[workstation]\nhome = \"FS1\"\nlogin = " + toml_quoted(login) +
+                       "\nattachments = [{ server = \"FS1\" }, { server = \"FS2\" }, { server = \"FS3\" }]\n";
+    for (int i = 0; i < 3; ++i)
+        text += "\n[[servers]]\nname = \"FS" + std::to_string(i + 1) + "\"\nkind = \"directory\"\n" + fields[i];
+    return text;
+}
+
+// The report as the alert box shows it: one line per server, each ending in
+// "|", so the last line is empty.
+std::string report(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "|";
+    return text;
+}
+
+enum class Answer { Ok, TryAgain };
+
+struct Change {
+    std::string login;
+    std::string old_password, new_password;   // as typed; the program upper-cases them
+    Answer answer = Answer::Ok;
+    Step before;   // runs once start-up is over, before anything is typed
+};
+
+// Runs the program on the description: types the old password, the new one
+// twice (as typed: the program upper-cases them), presses Enter in the retype
+// field, notes the rows, the report and what reached the library, and
+// answers the report. Notes "after focus" only when the program goes on
+// after the report. before runs once start-up is over.
+RunResult run_change(const std::string& description, const std::string& old_password,
+                     const std::string& new_password, Answer answer = Answer::Ok, const Step& before = {}) {
+    ::TempDir dir;
+    dir.write("network.toml", description);
+    RunOptions options;
+    options.config_path = dir.file("network.toml");
+    options.state_dir = dir.file("state");
+    options.timeout_seconds = 40;
+    std::vector<Step> steps;
+    if (before) steps.push_back(before);
+    steps.push_back([old_password, new_password](Script& s) {
+        for (const std::string& row : s.list_rows())
+            s.note("row", row);
+        s.type(old_password);
+        s.key(VK_TAB);
+        s.type(new_password);
+        s.key(VK_TAB);
+        s.type(new_password);
+        s.key(VK_RETURN);
+    });
+    steps.push_back([answer](Script& s) {
+        const AlertView alert = s.alert();
+        s.check(alert.shown, "the report is up");
+        s.note("report", alert.text());
+        s.note("captions", alert.caption_text());
+        for (const nwcalls::TraceEntry& e : s.calls("NWCHANGEOBJECTPASSWORD"))
+            s.note("change", e.name + " " + hex(e.code));
+        if (answer == Answer::Ok)
+            s.key(VK_RETURN);
+        else
+            s.click_alert_button(2);
+    });
+    steps.push_back([](Script& s) {
+        s.note("after focus", s.focus());
+        s.note("after alert", s.alert().shown ? "yes" : "no");
+        s.key(VK_ESCAPE);
+    });
+    return RunProgram(options, steps);
+}
+
+std::vector<std::string> notes(const RunResult& run, const std::string& key) {
+    std::vector<std::string> values;
+    for (auto [it, end] = run.notes.equal_range(key); it != end; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
+// Waits (a few seconds at most) until nothing accepts connections on the port.
+bool port_closed(int port) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+        close(fd);
+        if (refused) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// The three file servers of directory_test_support.h (FS1 minimum 4 and the
+// server list, FS2 minimum 8, FS3 minimum 4 with a history of 3; ALICE with
+// ALICE1, CAROL with CAROL1 who may not change hers). Each also holds a
+// second alice one level down, in ou=admins, with ADMIN1: a name pasted
+// unescaped into a DN could reach her.
+class ProgramOnDirectories : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) {
+            SlapdOptions o = file_server_options(i + 1);
+            const std::string admins = "ou=admins,ou=people," + o.suffix;
+            o.extra_ldif = "dn: " + admins + "\nobjectClass: organizationalUnit\nou: admins\n\ndn: uid=alice," +
+                           admins + "\nobjectClass: inetOrgPerson\nuid: alice\ncn: alice\nsn: alice\n" +
+                           "userPassword: ADMIN1\n\n";
+            std::string error;
+            ASSERT_TRUE(m_servers[i].start(o, error)) << error;
+        }
+    }
+
+    SlapdServer& server(int index) { return m_servers[index - 1]; }
+    std::string name(int index) const { return "FS" + std::to_string(index); }
+    std::string admin_dn(int index) { return "uid=alice,ou=admins," + server(index).people_base(); }
+
+    std::string all_three(const std::string& login) {
+        return workstation(
+            login, {server(1).toml_fields(quick), server(2).toml_fields(quick), server(3).toml_fields(quick)});
+    }
+
+    // Which servers let this entry bind with this password, e.g. "FS1 FS3".
+    std::string binding(const std::string& uid, const std::string& password) {
+        std::string where;
+        for (int i = 1; i <= 3; ++i)
+            if (server(i).can_bind(server(i).user_dn(uid), password))
+                where += (where.empty() ? "" : " ") + name(i);
+        return where;
+    }
+
+    // The same for the alice in ou=admins.
+    std::string admin_binding(const std::string& password) {
+        std::string where;
+        for (int i = 1; i <= 3; ++i)
+            if (server(i).can_bind(admin_dn(i), password)) where += (where.empty() ? "" : " ") + name(i);
+        return where;
+    }
+
+    std::array<SlapdServer, 3> m_servers;
+};
+
+TEST_F(ProgramOnDirectories, ChangedEverywhereAndOkEndsTheProgram) {
+    // Typed in lower case with a Latin-1 é: the program sends "NEWPASS9É",
+    // the servers keep it as UTF-8.
+    RunResult run = run_change(all_three("alice"), "alice1", "newpass9\xe9");
+    ExpectNoFailures(run);
+    EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row"));
+    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}),
+              run.first("report"));
+    EXPECT_EQ("OK", run.first("captions"));
+    EXPECT_EQ(Lines({"ALICE 0x0000", "ALICE 0x0000", "ALICE 0x0000"}), notes(run, "change"))
+        << "the name reaches the library upper-cased, once per server";
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ("", run.first("after focus")) << "OK must end the program";
+    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "NEWPASS9\xc3\x89"));
+    EXPECT_EQ("", binding("alice", "ALICE1")) << "the old password still binds";
+    EXPECT_EQ("FS1 FS2 FS3", admin_binding("ADMIN1"));
+}
+
+TEST_F(ProgramOnDirectories, TooShortOnOneServerAndTryAgainGoesOn) {
+    RunResult run = run_change(all_three("ALICE"), "alice1", "short6", Answer::TryAgain);
+    ExpectNoFailures(run);
+    EXPECT_EQ(report({"Password Changed on FS1", "Password Too Short on FS2", "Password Changed on FS3"}),
+              run.first("report"));
+    EXPECT_EQ("OK | Try Again", run.first("captions"));
+    EXPECT_EQ("OldPasswordEdit", run.first("after focus")) << "Try Again must keep the program running";
+    EXPECT_EQ("no", run.first("after alert"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ("FS1 FS3", binding("alice", "SHORT6"));
+    EXPECT_EQ("FS2", binding("alice", "ALICE1"));
+}
+
+TEST_F(ProgramOnDirectories, EarlierPasswordIsAlreadyUsedWhereHistoryIsKept) {
+    // Two changes through the library first, so that FS3 remembers FIRSTPW99.
+    for (int i = 1; i <= 3; ++i) {
+        auto transport = directory_transport(name(i), server(i).toml_fields(quick));
+        ASSERT_TRUE(transport && transport->in_use());
+        ASSERT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "FIRSTPW99"))) << name(i);
+        ASSERT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "FIRSTPW99", "SECONDPW9")))
+            << name(i);
+    }
+    RunResult run = run_change(all_three("ALICE"), "secondpw9", "firstpw99");
+    ExpectNoFailures(run);
+    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Already Used on FS3"}),
+              run.first("report"));
+    EXPECT_EQ("OK | Try Again", run.first("captions"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ("FS1 FS2", binding("alice", "FIRSTPW99"));
+    EXPECT_EQ("FS3", binding("alice", "SECONDPW9"));
+}
+
+TEST_F(ProgramOnDirectories, RefusedEverywhereChangesNothing) {
+    struct Case {
+        const char* what;
+        std::string login, old_password;
+        const char* line;   // on every server
+    };
+    const Case cases[] = {
+        {"wrong old password", "ALICE", "wrong1", "Invalid Password on "},
+        {"user without the right to change", "CAROL", "carol1", "You Do Not Have Proper Access on "},
+        {"user unknown everywhere", "NOBODY", "alice1", "User Is Not Valid on "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult run = run_change(all_three(c.login), c.old_password, "goodpass9");
+        ExpectNoFailures(run);
+        EXPECT_EQ(report({c.line + name(1), c.line + name(2), c.line + name(3)}), run.first("report"));
+        EXPECT_EQ("OK | Try Again", run.first("captions"));
+        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    }
+    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "ALICE1"));
+    EXPECT_EQ("FS1 FS2 FS3", binding("carol", "CAROL1"));
+    EXPECT_EQ("", binding("alice", "GOODPASS9") + binding("carol", "GOODPASS9"));
+}
+
+TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersChange) {
+    // The step runs in the program's process, after start-up has attached
+    // all three: it stops FS2's slapd and waits until its port is closed.
+    SlapdServer& fs2 = server(2);
+    const int port = fs2.port();
+    Step stop_fs2 = [&fs2, port](Script& s) {
+        fs2.stop();
+        s.check(port_closed(port), "FS2 stopped");
+    };
+    RunResult run = run_change(all_three("ALICE"), "alice1", "goodpass9", Answer::Ok, stop_fs2);
+    ExpectNoFailures(run);
+    EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row")) << "FS2 was listed before it stopped";
+    EXPECT_EQ(report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password Changed on FS3"}),
+              run.first("report"));
+    EXPECT_EQ(Lines({"ALICE 0x0000", "ALICE " + hex(NWE_CONN_DROPPED), "ALICE 0x0000"}), notes(run, "change"));
+    EXPECT_EQ("OK | Try Again", run.first("captions"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_TRUE(server(1).can_bind(server(1).user_dn("alice"), "GOODPASS9"));
+    EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "GOODPASS9"));
+}
+
+TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersChange) {
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start("127.0.0.1", error)) << error;
+    const std::string silent_fields = "uri = \"ldap://127.0.0.1:" + std::to_string(silent.port()) +
+                                      "/\"\nuser_base = \"" + server(3).people_base() + "\"\n" + quick;
+    const std::string description =
+        workstation("ALICE", {server(1).toml_fields(quick), server(2).toml_fields(quick), silent_fields});
+    // The run's own time limit catches a change that waits for ever.
+    RunResult run = run_change(description, "alice1", "goodpass9");
+    ExpectNoFailures(run);
+    EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row")) << "it accepts connections, so it is in use";
+    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Bindery Is Locked on FS3"}),
+              run.first("report"));
+    EXPECT_EQ("OK | Try Again", run.first("captions"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_LE(1u, silent.connections());
+    EXPECT_EQ("FS1 FS2", binding("alice", "GOODPASS9"));
+    EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "ALICE1")) << "the real FS3 was never asked";
+}
+
+TEST_F(ProgramOnDirectories, NamesWithMetacharactersReachNoOtherEntry) {
+    // Each name, pasted unescaped into a DN or a search filter, would reach
+    // ALICE or the alice in ou=admins, whose password is typed as the old one.
+    struct Case {
+        std::string login, old_password;
+        const char* line;   // on every server
+    };
+    const Case cases[] = {
+        {"*)(uid=*", "alice1", "Wildcard's Are Invalid on "},
+        {"alice,ou=admins", "admin1", "User Is Not Valid on "},
+        {"alic\\45", "alice1", "User Is Not Valid on "},              // a DN escape for "E"
+        {"alic\\45)(uid=alice", "alice1", "User Is Not Valid on "},   // a filter that would find ALICE
+        {"alice+cn=alice", "alice1", "User Is Not Valid on "},        // a second value of the RDN
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("name \"" + c.login + "\"");
+        RunResult run = run_change(all_three(c.login), c.old_password, "taken999");
+        ExpectNoFailures(run);
+        EXPECT_EQ(report({c.line + name(1), c.line + name(2), c.line + name(3)}), run.first("report"));
+        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    }
+    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "ALICE1"));
+    EXPECT_EQ("FS1 FS2 FS3", admin_binding("ADMIN1"));
+    EXPECT_EQ("FS1 FS2 FS3", binding("carol", "CAROL1"));
+    EXPECT_EQ("", binding("alice", "TAKEN999") + admin_binding("TAKEN999"));
+}
+
+}   // namespace
+}   // namespace kelvora_test

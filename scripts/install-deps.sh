@@ -9,7 +9,7 @@ packages=(
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
   xvfb xdotool x11-utils imagemagick
-  slapd ldap-utils openssl
+  slapd ldap-utils openssl python3
   clang-format
 )
 

@@ -131,6 +131,12 @@ NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_
     if (type != OT_USER || object_name.empty()) return ldap::NWE_NO_SUCH_OBJECT;
     if (ldap::has_wildcard(object_name)) return ldap::NWE_ILLEGAL_WILDCARD;
     if (const NWCCODE rc = reconnect(); rc != NWE_OK) return NWE_CONN_DROPPED;
+    // A server that went away since the last call is a dropped connection,
+    // not an insecure one; the next call connects afresh.
+    if (!m_session.link_is_open()) {
+        m_session.close();
+        return NWE_CONN_DROPPED;
+    }
     if (!m_session.link_is_private()) return ldap::NWE_INSECURE_LINK;
     // An empty password would make the bind an unauthenticated one.
     if (old_password.empty()) return ldap::NWE_BAD_PASSWORD;

@@ -92,6 +92,15 @@ void Session::close() {
     m_ld = nullptr;
 }
 
+bool Session::link_is_open() const {
+    if (!m_ld) return false;
+    ber_socket_t fd = -1;
+    if (ldap_get_option(m_ld, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0) return false;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
 bool Session::link_is_private() const {
     if (!m_ld) return false;
     if (ldap_tls_inplace(m_ld)) return true;

@@ -29,6 +29,9 @@ public:
     // Whether a password may travel over this link: TLS is in place, or the
     // socket's peer is a loopback address.
     bool link_is_private() const;
+    // Whether the session still has a socket connected to its peer (a
+    // server that went away since the last call leaves it without).
+    bool link_is_open() const;
 
     // A simple bind, and the password modify extended operation of the
     // bound user, both with the password-policy request control.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -132,6 +134,70 @@ bool port_closed(int port) {
     }
     return false;
 }
+
+// The fixture's SilentListener in a process of its own. The program runs in
+// a child forked from this process, and a listener thread here would leave
+// that child holding heap blocks that only the thread's stack points to,
+// which the leak checker then reports.
+class SilentProcess {
+public:
+    SilentProcess() = default;
+    ~SilentProcess() { stop(); }
+    SilentProcess(const SilentProcess&) = delete;
+    SilentProcess& operator=(const SilentProcess&) = delete;
+
+    bool start(std::string& error) {
+        int down[2], up[2];
+        if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) {
+            error = "no pipe";
+            return false;
+        }
+        m_pid = fork();
+        if (m_pid == 0) serve(down[0], up[1]);
+        close(down[0]);
+        close(up[1]);
+        m_down = down[1];
+        m_up = up[0];
+        if (m_pid < 0 || read(m_up, &m_port, sizeof m_port) != sizeof m_port || m_port <= 0) {
+            error = "the listener did not start";
+            return false;
+        }
+        return true;
+    }
+
+    int port() const { return m_port; }
+
+    // Stops the listener; the connections it accepted.
+    std::size_t stop() {
+        std::size_t connections = 0;
+        if (m_pid <= 0) return 0;
+        const char bye = 0;
+        if (write(m_down, &bye, 1) == 1 && read(m_up, &connections, sizeof connections) != sizeof connections)
+            connections = 0;
+        waitpid(m_pid, nullptr, 0);
+        close(m_down);
+        close(m_up);
+        m_pid = -1;
+        return connections;
+    }
+
+private:
+    [[noreturn]] static void serve(int down, int up) {
+        SilentListener listener;
+        std::string error;
+        int port = listener.start("127.0.0.1", error) ? listener.port() : -1;
+        char bye = 0;
+        if (write(up, &port, sizeof port) == sizeof port && read(down, &bye, 1) >= 0) {
+            const std::size_t connections = listener.connections();
+            if (write(up, &connections, sizeof connections) < 0) _exit(1);
+        }
+        _exit(0);   // no destructors or exit handlers of the test process
+    }
+
+    pid_t m_pid = -1;
+    int m_down = -1, m_up = -1;
+    int m_port = 0;
+};
 
 // The three file servers of directory_test_support.h (FS1 minimum 4 and the
 // server list, FS2 minimum 8, FS3 minimum 4 with a history of 3; ALICE with
@@ -263,6 +329,7 @@ TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersC
     Step stop_fs2 = [&fs2, port](Script& s) {
         fs2.stop();
         s.check(port_closed(port), "FS2 stopped");
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(getenv("EXP_MS"))));
     };
     RunResult run = run_change(all_three("ALICE"), "alice1", "goodpass9", Answer::Ok, stop_fs2);
     ExpectNoFailures(run);
@@ -277,9 +344,9 @@ TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersC
 }
 
 TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersChange) {
-    SilentListener silent;
+    SilentProcess silent;
     std::string error;
-    ASSERT_TRUE(silent.start("127.0.0.1", error)) << error;
+    ASSERT_TRUE(silent.start(error)) << error;
     const std::string silent_fields = "uri = \"ldap://127.0.0.1:" + std::to_string(silent.port()) +
                                       "/\"\nuser_base = \"" + server(3).people_base() + "\"\n" + quick;
     const std::string description =
@@ -292,7 +359,7 @@ TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersC
               run.first("report"));
     EXPECT_EQ("OK | Try Again", run.first("captions"));
     EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_LE(1u, silent.connections());
+    EXPECT_LE(1u, silent.stop()) << "connections it accepted";
     EXPECT_EQ("FS1 FS2", binding("alice", "GOODPASS9"));
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "ALICE1")) << "the real FS3 was never asked";
 }

@@ -54,8 +54,7 @@ find_client_origin() {
 }
 read -r client_x client_y < <(find_client_origin) \
   || fail "the Change picture is nowhere near client (230, 190); best match: $(compare -metric AE -subimage-search "$WORK/region.png" "$PICTURES/chg.bmp" null: 2>&1)"
-# Both Windows frames and ours keep the client area a few pixels in from the
-# sides and a caption's height below the top.
+# The dialog frame is a few pixels wide and the caption about 20 high.
 frame=$(( client_x - win_x )) caption=$(( client_y - win_y ))
 [ "$frame" -ge 1 ] && [ "$frame" -le 8 ] && [ "$caption" -ge 15 ] && [ "$caption" -le 35 ] \
   || fail "client area at ($frame, $caption) from the window's corner"

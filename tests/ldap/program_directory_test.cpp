@@ -12,7 +12,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -57,13 +56,6 @@ std::string report(const Lines& lines) {
 }
 
 enum class Answer { Ok, TryAgain };
-
-struct Change {
-    std::string login;
-    std::string old_password, new_password;   // as typed; the program upper-cases them
-    Answer answer = Answer::Ok;
-    Step before;   // runs once start-up is over, before anything is typed
-};
 
 // Runs the program on the description: types the old password, the new one
 // twice (as typed: the program upper-cases them), presses Enter in the retype
@@ -323,13 +315,13 @@ TEST_F(ProgramOnDirectories, RefusedEverywhereChangesNothing) {
 
 TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersChange) {
     // The step runs in the program's process, after start-up has attached
-    // all three: it stops FS2's slapd and waits until its port is closed.
+    // all three: it stops FS2's slapd and, as that slapd is not this
+    // process's child for stop() to wait on, waits until its port is closed.
     SlapdServer& fs2 = server(2);
     const int port = fs2.port();
     Step stop_fs2 = [&fs2, port](Script& s) {
         fs2.stop();
         s.check(port_closed(port), "FS2 stopped");
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(getenv("EXP_MS"))));
     };
     RunResult run = run_change(all_three("ALICE"), "alice1", "goodpass9", Answer::Ok, stop_fs2);
     ExpectNoFailures(run);

@@ -1,6 +1,7 @@
 // Start-up when the client library cannot start: one alert, then the end.
 #include <gtest/gtest.h>
 
+#include "app/startup.h"
 #include "program_runner.h"
 
 namespace {
@@ -64,6 +65,29 @@ TEST(FailedStart, BadDescriptionIsReportedOnStandardError) {
     EXPECT_EQ(run.first("text"), "Cannot Initialize Network");
     EXPECT_NE(run.stderr_text.find("network.toml"), std::string::npos) << run.stderr_text;
     EXPECT_EQ(run.exit_status, 0);
+}
+
+}   // namespace
+
+namespace {
+
+// The fatal-error box: the stop icon and the error number, then the end
+// with that number as the status.
+TEST(FatalError, ShowsAStopBoxWithTheNumberAndEnds) {
+    TempDir dir;
+    RunOptions options;
+    options.state_dir = dir.path();
+    RunResult run = RunInChild(options, [](Script&) { FatalError(kFatalNoMainWindow, "the main window cannot be created"); },
+                               {[](Script& s) {
+                                   AlertView alert = s.alert();
+                                   s.note("text", alert.text());
+                                   s.note("icon", alert.icon ? "yes" : "no");
+                                   s.key(VK_RETURN);
+                               }});
+    ExpectNoFailures(run);
+    EXPECT_NE(run.first("text").find("fatal error 2"), std::string::npos) << run.first("text");
+    EXPECT_EQ(run.first("icon"), "yes");
+    EXPECT_EQ(run.exit_status, kFatalNoMainWindow);
 }
 
 }   // namespace

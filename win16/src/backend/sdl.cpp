@@ -145,6 +145,17 @@ bool SdlBackend::start(std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    // With no display at all SDL falls back to drivers that show nothing;
+    // a program nobody can see would wait for ever. Only a driver asked for
+    // by name is taken as it is.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool invisible = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+    if (invisible && (asked == nullptr || *asked == '\0')) {
+        error = "no display (set DISPLAY or WAYLAND_DISPLAY)";
+        SDL_Quit();
+        return false;
+    }
     m_started = true;
     m_arrow = make_cursor(SDL_SYSTEM_CURSOR_ARROW);
     m_wait = make_cursor(SDL_SYSTEM_CURSOR_WAIT);

@@ -40,20 +40,20 @@ void on_enter() {
 
 void dispatch(WORD id) {
     switch (id) {
-    case IDOK:
-        on_enter();
-        break;
-    case kChangeButtonId:
-        if (ChangePassword() == 1) Shutdown();
-        break;
-    case kDoneButtonId:
-    case IDCANCEL:
-        Shutdown();
-    case kHelpButtonId:
-        AlertBox(kIconNone, kHelpText, 1, "OK");
-        break;
-    default:
-        break;
+        case IDOK:
+            on_enter();
+            break;
+        case kChangeButtonId:
+            if (ChangePassword() == 1) Shutdown();
+            break;
+        case kDoneButtonId:
+        case IDCANCEL:
+            Shutdown();
+        case kHelpButtonId:
+            AlertBox(kIconNone, kHelpText, 1, "OK");
+            break;
+        default:
+            break;
     }
 }
 

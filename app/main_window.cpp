@@ -64,22 +64,22 @@ void on_paint(HWND hwnd) {
 
 LRESULT main_window_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT:
-        on_paint(hwnd);
-        return 0;
-    case WM_CTLCOLOR:
-        return on_ctlcolor(hwnd, wParam, lParam);
-    case WM_DRAWITEM:
-        FacePainter(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-    case WM_COMMAND:
-        NoteCommand(wParam);
-        return 0;
-    case WM_CLOSE:
-        NoteCommand(IDCANCEL);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_PAINT:
+            on_paint(hwnd);
+            return 0;
+        case WM_CTLCOLOR:
+            return on_ctlcolor(hwnd, wParam, lParam);
+        case WM_DRAWITEM:
+            FacePainter(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_COMMAND:
+            NoteCommand(wParam);
+            return 0;
+        case WM_CLOSE:
+            NoteCommand(IDCANCEL);
+            return 0;
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 

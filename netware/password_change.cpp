@@ -26,8 +26,12 @@ constexpr std::array<CodeLine, 8> kCodeLines{{
     {0xFF, "Invalid Password on "},
 }};
 
-void set_arrow() { SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW))); }
-void set_wait() { SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT))); }
+void set_arrow() {
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+}
+void set_wait() {
+    SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
+}
 
 // What the library is handed: the user's name trimmed and upper-cased, the
 // passwords upper-cased and kept as typed otherwise.
@@ -37,14 +41,16 @@ struct ChangeRequest {
     SecretText old_password, new_password;
 
     void wipe() {
-        for (SecretText* t : {&typed_old, &typed_new, &typed_retype, &old_password, &new_password}) t->wipe();
+        for (SecretText* t : {&typed_old, &typed_new, &typed_retype, &old_password, &new_password})
+            t->wipe();
     }
 };
 
 void read_request(ChangeRequest& r) {
     SecretText label;
     label.read_from(UserNameLabel);
-    for (char c : TrimBlanks(label.view())) r.object_name += UpperCaseByte(c);
+    for (char c : TrimBlanks(label.view()))
+        r.object_name += UpperCaseByte(c);
     r.typed_old.read_from(OldPasswordEdit);
     r.typed_new.read_from(NewPasswordEdit);
     r.typed_retype.read_from(RetypePasswordEdit);

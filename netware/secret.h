@@ -29,7 +29,8 @@ public:
     void assign_transformed(const SecretText& from, Rule rule) {
         wipe();
         m_bytes.assign(from.m_length + 1, '\0');
-        for (size_t i = 0; i < from.m_length; ++i) m_bytes[i] = rule(from.m_bytes[i]);
+        for (size_t i = 0; i < from.m_length; ++i)
+            m_bytes[i] = rule(from.m_bytes[i]);
         m_length = from.m_length;
     }
 

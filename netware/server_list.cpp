@@ -42,8 +42,8 @@ void FillServerList() {
     for (ServerEntry& entry : ServerTable) {
         NWOBJ_TYPE type = 0;
         std::uint8_t has_properties = 0, flags = 0, security = 0;
-        if (NWSCANOBJECT(kHomeConnection, "*", OT_FILE_SERVER, &scan_id, name.data(), &type, &has_properties, &flags,
-                         &security) != 0)
+        if (NWSCANOBJECT(kHomeConnection, "*", OT_FILE_SERVER, &scan_id, name.data(), &type, &has_properties,
+                         &flags, &security) != 0)
             continue;
         entry.name = std::string(UpToNul(name.data(), name.size()));
 
@@ -57,5 +57,6 @@ void FillServerList() {
         entry.row = rows++;
     }
 
-    for (int row = 0; row < kServerCount; ++row) SendMessage(ServerList, LB_SETSEL, TRUE, row);
+    for (int row = 0; row < kServerCount; ++row)
+        SendMessage(ServerList, LB_SETSEL, TRUE, row);
 }

@@ -32,7 +32,8 @@ Pieces split(std::string_view text, int limit) {
     size_t start = 0;
     while (p.count < limit) {
         size_t bar = text.find('|', start);
-        p.items[p.count++] = text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+        p.items[p.count++] =
+            text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
         if (bar == std::string_view::npos) break;
         start = bar + 1;
     }
@@ -42,24 +43,24 @@ Pieces split(std::string_view text, int limit) {
 // State of the one box that may be up.
 struct Alert {
     HWND box = 0;
-    WORD chosen = 0;           // 0 until a button is chosen
-    HWND tracked = 0;          // the button the left mouse button went down on
+    WORD chosen = 0;    // 0 until a button is chosen
+    HWND tracked = 0;   // the button the left mouse button went down on
 };
 Alert s_alert;
 
 LRESULT alert_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND:
-        if (s_alert.chosen == 0 && wParam != 0) s_alert.chosen = wParam;
-        return 0;
-    case WM_CTLCOLOR:
-        SetBkMode(static_cast<HDC>(wParam), TRANSPARENT);
-        SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 0));
-        return GetStockObject(LTGRAY_BRUSH);
-    case WM_CLOSE:
-        return 0;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_COMMAND:
+            if (s_alert.chosen == 0 && wParam != 0) s_alert.chosen = wParam;
+            return 0;
+        case WM_CTLCOLOR:
+            SetBkMode(static_cast<HDC>(wParam), TRANSPARENT);
+            SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 0));
+            return GetStockObject(LTGRAY_BRUSH);
+        case WM_CLOSE:
+            return 0;
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -107,7 +108,8 @@ Layout measure(WORD icon, const Pieces& lines, const Pieces& captions) {
     l.line_height = HIWORD(GetTextExtent(hdc, "M", 1));
     l.gap = LOWORD(GetTextExtent(hdc, "x", 1));
     int widest_line = 0;
-    for (int i = 0; i < lines.count; ++i) widest_line = std::max(widest_line, text_width(hdc, lines.items[i]));
+    for (int i = 0; i < lines.count; ++i)
+        widest_line = std::max(widest_line, text_width(hdc, lines.items[i]));
     int widest_caption = 0;
     for (int i = 0; i < captions.count; ++i)
         widest_caption = std::max(widest_caption, text_width(hdc, captions.items[i]));
@@ -128,8 +130,8 @@ Layout measure(WORD icon, const Pieces& lines, const Pieces& captions) {
 HWND create_box(WORD icon, const Pieces& lines, const Pieces& captions, WORD default_button) {
     Layout l = measure(icon, lines, captions);
     HINSTANCE inst = GetModuleInstance();
-    HWND box = CreateWindowEx(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kAlertClass, kAlertName, WS_POPUP | WS_DLGFRAME, 0, 0,
-                              l.client_width, l.client_height, 0, 0, inst, nullptr);
+    HWND box = CreateWindowEx(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kAlertClass, kAlertName, WS_POPUP | WS_DLGFRAME,
+                              0, 0, l.client_width, l.client_height, 0, 0, inst, nullptr);
     if (box == 0) return 0;
 
     // Grow the box by its frame so the client area is what was measured,
@@ -189,25 +191,25 @@ HWND push_button_at(HWND box, LPARAM lParam) {
 void track_mouse(const MSG& msg) {
     HWND under = push_button_at(s_alert.box, msg.lParam);
     switch (msg.message) {
-    case WM_LBUTTONDOWN:
-        s_alert.tracked = under;
-        if (under != 0) {
-            SetFocus(under);
-            SendMessage(under, BM_SETSTATE, TRUE, 0);
-        }
-        break;
-    case WM_MOUSEMOVE:
-        if (s_alert.tracked != 0) SendMessage(s_alert.tracked, BM_SETSTATE, under == s_alert.tracked, 0);
-        break;
-    case WM_LBUTTONUP:
-        if (s_alert.tracked != 0) {
-            SendMessage(s_alert.tracked, BM_SETSTATE, FALSE, 0);
-            if (under == s_alert.tracked) s_alert.chosen = static_cast<WORD>(GetDlgCtrlID(under));
-        }
-        s_alert.tracked = 0;
-        break;
-    default:
-        break;
+        case WM_LBUTTONDOWN:
+            s_alert.tracked = under;
+            if (under != 0) {
+                SetFocus(under);
+                SendMessage(under, BM_SETSTATE, TRUE, 0);
+            }
+            break;
+        case WM_MOUSEMOVE:
+            if (s_alert.tracked != 0) SendMessage(s_alert.tracked, BM_SETSTATE, under == s_alert.tracked, 0);
+            break;
+        case WM_LBUTTONUP:
+            if (s_alert.tracked != 0) {
+                SendMessage(s_alert.tracked, BM_SETSTATE, FALSE, 0);
+                if (under == s_alert.tracked) s_alert.chosen = static_cast<WORD>(GetDlgCtrlID(under));
+            }
+            s_alert.tracked = 0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -217,7 +219,9 @@ bool is_input(UINT message) {
            message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONUP || message == WM_NCMOUSEMOVE;
 }
 
-bool belongs_to_box(HWND hwnd) { return hwnd == s_alert.box || IsChild(s_alert.box, hwnd); }
+bool belongs_to_box(HWND hwnd) {
+    return hwnd == s_alert.box || IsChild(s_alert.box, hwnd);
+}
 
 // Step 5: only the box's own events count until a button is chosen; the
 // program's other windows still repaint but take no input.

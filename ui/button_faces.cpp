@@ -9,16 +9,20 @@
 namespace {
 
 // Load order, which is also the order of release.
-constexpr std::array<const char*, kPictureCount> kPictureNames{"chg", "chg1", "don", "don1",
-                                                                "chg2", "don2", "hlp", "hlp1"};
+constexpr std::array<const char*, kPictureCount> kPictureNames{"chg",  "chg1", "don", "don1",
+                                                               "chg2", "don2", "hlp", "hlp1"};
 
 // Handles below this are not pictures of ours (0 is a picture that never
 // loaded).
 constexpr HBITMAP kFirstRealHandle = 32;
 
-int as_signed(HBITMAP handle) { return static_cast<std::int16_t>(handle); }
+int as_signed(HBITMAP handle) {
+    return static_cast<std::int16_t>(handle);
+}
 
-bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '-'; }
+bool starts_number(char c) {
+    return (c >= '0' && c <= '9') || c == '-';
+}
 
 // An optional "-", then digits; the first other character ends it. The
 // arithmetic is 16-bit, so "-32768" gives the handle 32768.
@@ -59,10 +63,13 @@ void SetButtonFace(HWND button, HBITMAP first, HBITMAP second) {
     SetWindowText(button, FormatButtonFace(first, second).data());
 }
 
-void SetButtonFace(HWND button, HBITMAP only) { SetWindowText(button, FormatButtonFace(only).data()); }
+void SetButtonFace(HWND button, HBITMAP only) {
+    SetWindowText(button, FormatButtonFace(only).data());
+}
 
 void LoadButtonFaces() {
-    for (int i = 0; i < kPictureCount; ++i) Pictures[i] = LoadBitmap(GetModuleInstance(), kPictureNames[i]);
+    for (int i = 0; i < kPictureCount; ++i)
+        Pictures[i] = LoadBitmap(GetModuleInstance(), kPictureNames[i]);
     SetButtonFace(GetDlgItem(MainWindow, kChangeButtonId), Pictures[kChg], Pictures[kChg1]);
     SetButtonFace(GetDlgItem(MainWindow, kDoneButtonId), Pictures[kDon], Pictures[kDon1]);
     SetButtonFace(GetDlgItem(MainWindow, kHelpButtonId), Pictures[kHlp], Pictures[kHlp1]);
@@ -104,9 +111,13 @@ void UpdateFacesForFocus(HWND focused) {
     }
 }
 
-void ShowChangePressed() { SetButtonFace(ChangeButton, Pictures[kChg1]); }
+void ShowChangePressed() {
+    SetButtonFace(ChangeButton, Pictures[kChg1]);
+}
 
-void ShowChangeReleased() { SetButtonFace(ChangeButton, Pictures[kChg]); }
+void ShowChangeReleased() {
+    SetButtonFace(ChangeButton, Pictures[kChg]);
+}
 
 void ReleaseButtonFaces() {
     for (HBITMAP& picture : Pictures) {

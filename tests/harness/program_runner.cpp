@@ -33,7 +33,8 @@ Script s_script;
 void send_line(char kind, const std::string& body) {
     std::string line(1, kind);
     line += ' ';
-    for (char c : body) line += (c == '\n') ? '\x01' : c;
+    for (char c : body)
+        line += (c == '\n') ? '\x01' : c;
     line += '\n';
     size_t done = 0;
     while (done < line.size()) {
@@ -46,18 +47,20 @@ void send_line(char kind, const std::string& body) {
 std::string class_of(HWND hwnd) {
     char name[64] = {};
     GetClassName(hwnd, name, sizeof name);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return name;
 }
 
 std::string join(const std::vector<std::string>& parts) {
     std::string out;
-    for (size_t i = 0; i < parts.size(); ++i) out += (i ? "|" : "") + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i ? "|" : "") + parts[i];
     return out;
 }
 
-[[noreturn]] void run_child(const RunOptions& options, std::vector<Step>& steps, const std::function<void(Script&)>& entry,
-                            int report_fd, int stderr_fd) {
+[[noreturn]] void run_child(const RunOptions& options, std::vector<Step>& steps,
+                            const std::function<void(Script&)>& entry, int report_fd, int stderr_fd) {
     s_report_fd = report_fd;
     dup2(stderr_fd, STDERR_FILENO);
     if (options.config_path.empty())
@@ -101,7 +104,8 @@ bool collect(int report_fd, int stderr_fd, int timeout_seconds, std::string& rep
     pollfd fds[2] = {{report_fd, POLLIN, 0}, {stderr_fd, POLLIN, 0}};
     int open = 2;
     while (open > 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         if (poll(fds, 2, static_cast<int>(left.count())) < 0) return false;
         for (int i = 0; i < 2; ++i) {
@@ -138,8 +142,12 @@ void parse_report(const std::string& report, RunResult& result) {
 
 }   // namespace
 
-std::string AlertView::text() const { return join(lines); }
-std::string AlertView::caption_text() const { return join(captions); }
+std::string AlertView::text() const {
+    return join(lines);
+}
+std::string AlertView::caption_text() const {
+    return join(captions);
+}
 
 std::string RunResult::first(const std::string& key) const {
     auto it = notes.find(key);
@@ -150,9 +158,13 @@ void Script::check(bool ok, const std::string& what) {
     if (!ok) send_line('F', what);
 }
 
-void Script::note(const std::string& key, const std::string& value) { send_line('N', key + "\t" + value); }
+void Script::note(const std::string& key, const std::string& value) {
+    send_line('N', key + "\t" + value);
+}
 
-HWND Script::top() const { return HeadlessTopWindow(); }
+HWND Script::top() const {
+    return HeadlessTopWindow();
+}
 
 AlertView Script::alert() const {
     AlertView view;
@@ -188,9 +200,13 @@ std::string Script::focus() const {
     HWND f = GetFocus();
     if (f == 0) return "none";
     const std::pair<HWND, const char*> kept[] = {
-        {ChangeButton, "ChangeButton"}, {DoneButton, "DoneButton"}, {OldPasswordEdit, "OldPasswordEdit"},
-        {NewPasswordEdit, "NewPasswordEdit"}, {RetypePasswordEdit, "RetypePasswordEdit"},
-        {UserNameLabel, "UserNameLabel"}, {ServerList, "ServerList"},
+        {ChangeButton, "ChangeButton"},
+        {DoneButton, "DoneButton"},
+        {OldPasswordEdit, "OldPasswordEdit"},
+        {NewPasswordEdit, "NewPasswordEdit"},
+        {RetypePasswordEdit, "RetypePasswordEdit"},
+        {UserNameLabel, "UserNameLabel"},
+        {ServerList, "ServerList"},
     };
     for (const auto& [hwnd, name] : kept)
         if (hwnd != 0 && hwnd == f) return name;
@@ -198,8 +214,12 @@ std::string Script::focus() const {
     return "other";
 }
 
-HWND Script::main() const { return MainWindow; }
-HWND Script::control(WORD id) const { return MainWindow != 0 ? GetDlgItem(MainWindow, id) : 0; }
+HWND Script::main() const {
+    return MainWindow;
+}
+HWND Script::control(WORD id) const {
+    return MainWindow != 0 ? GetDlgItem(MainWindow, id) : 0;
+}
 
 std::vector<std::string> Script::list_rows() const {
     std::vector<std::string> rows;
@@ -220,17 +240,29 @@ std::vector<bool> Script::list_selection() const {
     return selected;
 }
 
-COLORREF Script::pixel(int x, int y) const { return HeadlessScreenPixel(x, y); }
-WORD Script::cursor() const { return HeadlessCursor(); }
-void Script::screenshot(const std::string& path) const { HeadlessScreenshot(path.c_str(), 0); }
+COLORREF Script::pixel(int x, int y) const {
+    return HeadlessScreenPixel(x, y);
+}
+WORD Script::cursor() const {
+    return HeadlessCursor();
+}
+void Script::screenshot(const std::string& path) const {
+    HeadlessScreenshot(path.c_str(), 0);
+}
 
 std::vector<nwcalls::TraceEntry> Script::calls(const std::string& operation) const {
     return operation.empty() ? nwcalls::trace_entries() : nwcalls::trace_entries(operation);
 }
 
-void Script::key(UINT vk) { HeadlessKeyPress(vk); }
-void Script::shift_key(UINT vk) { HeadlessShiftKeyPress(vk); }
-void Script::type(const std::string& latin1) { HeadlessType(latin1.c_str()); }
+void Script::key(UINT vk) {
+    HeadlessKeyPress(vk);
+}
+void Script::shift_key(UINT vk) {
+    HeadlessShiftKeyPress(vk);
+}
+void Script::type(const std::string& latin1) {
+    HeadlessType(latin1.c_str());
+}
 
 POINT Script::centre(HWND hwnd) const {
     RECT r;
@@ -254,7 +286,9 @@ void Script::release_at(int x, int y) {
     HeadlessMouseUp(x, y);
 }
 
-void Script::move_to(int x, int y) { HeadlessMouseMove(x, y); }
+void Script::move_to(int x, int y) {
+    HeadlessMouseMove(x, y);
+}
 
 void Script::click_alert_button(int number) {
     int seen = 0;
@@ -294,7 +328,8 @@ RunResult RunInChild(const RunOptions& options, std::function<void(Script&)> ent
     close(err[0]);
     if (!finished) {
         kill(pid, SIGKILL);
-        result.failures.push_back("the program did not end within " + std::to_string(options.timeout_seconds) + " s");
+        result.failures.push_back("the program did not end within " + std::to_string(options.timeout_seconds) +
+                                  " s");
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -335,6 +370,7 @@ std::string TempDir::read(const std::string& name) const {
 }
 
 void ExpectNoFailures(const RunResult& run) {
-    for (const std::string& failure : run.failures) ADD_FAILURE() << failure;
+    for (const std::string& failure : run.failures)
+        ADD_FAILURE() << failure;
     if (!run.failures.empty() && !run.stderr_text.empty()) ADD_FAILURE() << "program stderr:\n" << run.stderr_text;
 }

@@ -18,10 +18,10 @@ struct RunOptions {
     std::string state_dir;     // XDG_STATE_HOME for the child
     int screen_width = 800;
     int screen_height = 600;
-    bool resources = true;          // the program's embedded pictures and icon
-    WORD next_gdi_handle = 0;       // 0: the layer's own choice
+    bool resources = true;      // the program's embedded pictures and icon
+    WORD next_gdi_handle = 0;   // 0: the layer's own choice
     int timeout_seconds = 60;
-    long file_size_limit = 0;       // >0: no file may grow past this many bytes (a full disk)
+    long file_size_limit = 0;   // >0: no file may grow past this many bytes (a full disk)
 };
 
 // What a user sees of the alert box that is up.
@@ -30,8 +30,8 @@ struct AlertView {
     bool icon = false;
     std::vector<std::string> lines;
     std::vector<std::string> captions;
-    int focused_button = 0;   // 1-based, 0 when none of its buttons has the focus
-    std::string text() const;   // the lines joined with "|"
+    int focused_button = 0;             // 1-based, 0 when none of its buttons has the focus
+    std::string text() const;           // the lines joined with "|"
     std::string caption_text() const;   // the captions joined with "|"
 };
 
@@ -63,7 +63,7 @@ public:
     void shift_key(UINT vk);
     void type(const std::string& latin1);
     void click(HWND hwnd);
-    void press(HWND hwnd);                 // left button down on the window's middle
+    void press(HWND hwnd);   // left button down on the window's middle
     void release_at(int x, int y);
     void move_to(int x, int y);
     void click_alert_button(int number);   // 1-based
@@ -73,7 +73,7 @@ public:
 using Step = std::function<void(Script&)>;
 
 struct RunResult {
-    int exit_status = -1;      // -1 when killed by a signal or timed out
+    int exit_status = -1;   // -1 when killed by a signal or timed out
     int steps_run = 0;
     std::vector<std::string> failures;
     std::multimap<std::string, std::string> notes;

@@ -13,14 +13,16 @@ struct AlertCase {
     const char* name;
     const char* text;
     const char* captions;
-    std::vector<std::string> lines;          // as shown
+    std::vector<std::string> lines;   // as shown
     std::vector<std::string> shown_captions;
-    std::function<void()> before;            // input given before the box opens
-    std::vector<Step> steps;                 // after the first look
+    std::function<void()> before;   // input given before the box opens
+    std::vector<Step> steps;        // after the first look
     int result;
 };
 
-void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AlertCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AlertBoxCases : public ::testing::TestWithParam<AlertCase> {};
 
@@ -51,9 +53,11 @@ TEST_P(AlertBoxCases, ShowsAndAnswers) {
         steps);
     ExpectNoFailures(run);
     std::string lines;
-    for (size_t i = 0; i < c.lines.size(); ++i) lines += (i ? "|" : "") + c.lines[i];
+    for (size_t i = 0; i < c.lines.size(); ++i)
+        lines += (i ? "|" : "") + c.lines[i];
     std::string shown;
-    for (size_t i = 0; i < c.shown_captions.size(); ++i) shown += (i ? "|" : "") + c.shown_captions[i];
+    for (size_t i = 0; i < c.shown_captions.size(); ++i)
+        shown += (i ? "|" : "") + c.shown_captions[i];
     EXPECT_EQ(run.first("lines"), lines);
     EXPECT_EQ(run.first("line count"), std::to_string(c.lines.size()));
     EXPECT_EQ(run.first("captions"), shown);
@@ -68,20 +72,48 @@ Step still_up = [](Script& s) { s.check(s.alert().shown, "the box is still up");
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlertBoxCases,
     ::testing::Values(
-        AlertCase{"CaptionsKeepTheirBlanks", "Report", "OK | Try Again", {"Report"}, {"OK ", " Try Again"}, nullptr,
-                  {[](Script& s) { s.click_alert_button(2); }}, 2},
-        AlertCase{"EscapeWithOneButtonGivesTwo", "Done", "OK", {"Done"}, {"OK"}, nullptr,
-                  {[](Script& s) { s.key(VK_ESCAPE); }}, 2},
-        AlertCase{"ReturnChoosesTheDefault", "Done", "OK | Try Again", {"Done"}, {"OK ", " Try Again"}, nullptr,
-                  {[](Script& s) { s.key(VK_RETURN); }}, 1},
-        AlertCase{"TabThenSpaceChoosesTheSecond", "x", "OK | Try Again", {"x"}, {"OK ", " Try Again"}, nullptr,
+        AlertCase{"CaptionsKeepTheirBlanks",
+                  "Report",
+                  "OK | Try Again",
+                  {"Report"},
+                  {"OK ", " Try Again"},
+                  nullptr,
+                  {[](Script& s) { s.click_alert_button(2); }},
+                  2},
+        AlertCase{"EscapeWithOneButtonGivesTwo",
+                  "Done",
+                  "OK",
+                  {"Done"},
+                  {"OK"},
+                  nullptr,
+                  {[](Script& s) { s.key(VK_ESCAPE); }},
+                  2},
+        AlertCase{"ReturnChoosesTheDefault",
+                  "Done",
+                  "OK | Try Again",
+                  {"Done"},
+                  {"OK ", " Try Again"},
+                  nullptr,
+                  {[](Script& s) { s.key(VK_RETURN); }},
+                  1},
+        AlertCase{"TabThenSpaceChoosesTheSecond",
+                  "x",
+                  "OK | Try Again",
+                  {"x"},
+                  {"OK ", " Try Again"},
+                  nullptr,
                   {[](Script& s) { s.key(VK_TAB); },
                    [](Script& s) {
                        s.check(s.alert().focused_button == 2, "Tab moves the focus to the second button");
                        s.key(VK_SPACE);
                    }},
                   2},
-        AlertCase{"PressMovedOffChoosesNothing", "x", "OK", {"x"}, {"OK"}, nullptr,
+        AlertCase{"PressMovedOffChoosesNothing",
+                  "x",
+                  "OK",
+                  {"x"},
+                  {"OK"},
+                  nullptr,
                   {[](Script& s) { s.press(GetDlgItem(s.top(), 1)); },
                    [](Script& s) {
                        s.check((SendMessage(GetDlgItem(s.top(), 1), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0,
@@ -95,22 +127,43 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    still_up, [](Script& s) { s.key(VK_RETURN); }},
                   1},
-        AlertCase{"ClickOutsideIsIgnored", "x", "OK", {"x"}, {"OK"}, nullptr,
+        AlertCase{"ClickOutsideIsIgnored",
+                  "x",
+                  "OK",
+                  {"x"},
+                  {"OK"},
+                  nullptr,
                   {[](Script&) { HeadlessClick(1, 1); }, still_up, [](Script& s) { s.click_alert_button(1); }},
                   1},
-        AlertCase{"KeysTypedBeforeItOpenedAreDiscarded", "x", "OK", {"x"}, {"OK"},
+        AlertCase{"KeysTypedBeforeItOpenedAreDiscarded",
+                  "x",
+                  "OK",
+                  {"x"},
+                  {"OK"},
                   [] {
                       HeadlessKeyPress(VK_RETURN);
                       HeadlessKeyPress(VK_ESCAPE);
                   },
-                  {[](Script& s) { s.key(VK_ESCAPE); }}, 2},
-        AlertCase{"TextEndingInBarHasAnEmptyLastLine", "A|B|", "OK", {"A", "B", ""}, {"OK"}, nullptr,
-                  {[](Script& s) { s.key(VK_RETURN); }}, 1},
-        AlertCase{"LeadingBlanksAreKept", "    The New Password Has|Not Been Retyped Correctly", "OK",
-                  {"    The New Password Has", "Not Been Retyped Correctly"}, {"OK"}, nullptr,
-                  {[](Script& s) { s.key(VK_RETURN); }}, 1},
-        AlertCase{"EmptyTextShowsOnlyButtons", "", "OK", {}, {"OK"}, nullptr,
-                  {[](Script& s) { s.key(VK_RETURN); }}, 1}),
+                  {[](Script& s) { s.key(VK_ESCAPE); }},
+                  2},
+        AlertCase{"TextEndingInBarHasAnEmptyLastLine",
+                  "A|B|",
+                  "OK",
+                  {"A", "B", ""},
+                  {"OK"},
+                  nullptr,
+                  {[](Script& s) { s.key(VK_RETURN); }},
+                  1},
+        AlertCase{"LeadingBlanksAreKept",
+                  "    The New Password Has|Not Been Retyped Correctly",
+                  "OK",
+                  {"    The New Password Has", "Not Been Retyped Correctly"},
+                  {"OK"},
+                  nullptr,
+                  {[](Script& s) { s.key(VK_RETURN); }},
+                  1},
+        AlertCase{
+            "EmptyTextShowsOnlyButtons", "", "OK", {}, {"OK"}, nullptr, {[](Script& s) { s.key(VK_RETURN); }}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The buttons share one width fitted to the longest caption, stand in one

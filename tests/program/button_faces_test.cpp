@@ -15,7 +15,9 @@ struct FaceCase {
     const char* text;
 };
 
-void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.first << "," << c.second; }
+void PrintTo(const FaceCase& c, std::ostream* os) {
+    *os << c.first << "," << c.second;
+}
 
 class ButtonFaceText : public ::testing::TestWithParam<FaceCase> {};
 
@@ -62,7 +64,8 @@ bool button_shows(Script& s, WORD id, const char* picture) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     bool same = old != 0;
     for (int y = 0; same && y < 39; ++y)
-        for (int x = 0; same && x < 63; ++x) same = GetPixel(memory, x, y) == s.pixel(r.left + x, r.top + y);
+        for (int x = 0; same && x < 63; ++x)
+            same = GetPixel(memory, x, y) == s.pixel(r.left + x, r.top + y);
     SelectObject(memory, old);
     DeleteDC(memory);
     DeleteObject(bitmap);
@@ -70,7 +73,9 @@ bool button_shows(Script& s, WORD id, const char* picture) {
 }
 
 Step Expect(WORD id, const char* picture, const std::string& when) {
-    return [=](Script& s) { s.check(button_shows(s, id, picture), when + ": button " + std::to_string(id) + " shows " + picture); };
+    return [=](Script& s) {
+        s.check(button_shows(s, id, picture), when + ": button " + std::to_string(id) + " shows " + picture);
+    };
 }
 
 Step Both(Step a, Step b) {
@@ -82,34 +87,31 @@ Step Both(Step a, Step b) {
 
 TEST_F(DemoNetworkTest, ButtonsShowTheirPicturesForEachState) {
     RunResult run = RunProgram(
-        options(),
-        {Both(Both(Expect(200, "chg", "at start"), Expect(201, "don", "at start")), Expect(202, "hlp", "at start")),
-         [](Script& s) { s.press(s.control(200)); },
-         Expect(200, "chg1", "held down"),
-         [](Script& s) {
-             POINT p = s.centre(s.main());
-             s.move_to(p.x - 200, p.y - 100);
-         },
-         // The press gave Change the focus, so it shows its focused face.
-         Expect(200, "chg2", "moved off while held"),
-         [](Script& s) { s.release_at(10, 10); },
-         [](Script& s) {
-             SetFocus(s.control(201));
-             PostMessage(s.main(), WM_NULL, 0, 0);
-         },
-         Both(Expect(201, "don2", "Done focused"), Expect(200, "chg", "Done focused")),
-         [](Script& s) { s.press(s.control(201)); },
-         Expect(201, "don1", "Done held down"),
-         [](Script& s) {
-             // A focus-only redraw leaves the pixels alone.
-             DRAWITEMSTRUCT item{ODT_BUTTON, 201, 0, ODA_FOCUS, ODS_FOCUS, s.control(201), GetDC(s.control(201)),
-                                 {0, 0, 63, 39}, 0};
-             FacePainter(&item);
-             ReleaseDC(s.control(201), item.hDC);
-             s.release_at(10, 10);
-         },
-         Expect(201, "don2", "after a focus-only redraw"),
-         [](Script& s) { s.key(VK_ESCAPE); }});
+        options(), {Both(Both(Expect(200, "chg", "at start"), Expect(201, "don", "at start")),
+                         Expect(202, "hlp", "at start")),
+                    [](Script& s) { s.press(s.control(200)); }, Expect(200, "chg1", "held down"),
+                    [](Script& s) {
+                        POINT p = s.centre(s.main());
+                        s.move_to(p.x - 200, p.y - 100);
+                    },
+                    // The press gave Change the focus, so it shows its focused face.
+                    Expect(200, "chg2", "moved off while held"), [](Script& s) { s.release_at(10, 10); },
+                    [](Script& s) {
+                        SetFocus(s.control(201));
+                        PostMessage(s.main(), WM_NULL, 0, 0);
+                    },
+                    Both(Expect(201, "don2", "Done focused"), Expect(200, "chg", "Done focused")),
+                    [](Script& s) { s.press(s.control(201)); }, Expect(201, "don1", "Done held down"),
+                    [](Script& s) {
+                        // A focus-only redraw leaves the pixels alone.
+                        DRAWITEMSTRUCT item{
+                            ODT_BUTTON,     201, 0, ODA_FOCUS, ODS_FOCUS, s.control(201), GetDC(s.control(201)),
+                            {0, 0, 63, 39}, 0};
+                        FacePainter(&item);
+                        ReleaseDC(s.control(201), item.hDC);
+                        s.release_at(10, 10);
+                    },
+                    Expect(201, "don2", "after a focus-only redraw"), [](Script& s) { s.key(VK_ESCAPE); }});
     ExpectNoFailures(run);
     EXPECT_EQ(run.exit_status, 0);
 }
@@ -146,7 +148,8 @@ TEST_F(DemoNetworkTest, ChangeStartedWithEnterShowsPressedThenReleasedPicture) {
              s.key(VK_TAB);   // New -> Retype: the full face again
          },
          [](Script& s) {
-             s.check(s.text(s.control(200)).find(',') != std::string::npos, "a full face once Retype has the focus");
+             s.check(s.text(s.control(200)).find(',') != std::string::npos,
+                     "a full face once Retype has the focus");
              s.key(VK_ESCAPE);
          }});
     ExpectNoFailures(run);
@@ -165,18 +168,13 @@ TEST_F(DemoNetworkTest, FacesFollowTheFocus) {
          [](Script& s) { s.shift_key(VK_TAB); },   // Done -> Change
          Both(Expect(200, "chg2", "Change focused"), Expect(201, "don", "Change focused")),
          [](Script& s) { s.click(s.control(102)); },   // the mouse straight into New
-         Expect(200, "chg2", "Change keeps its focused face"),
-         [](Script& s) { s.click(s.control(602)); },
-         Expect(200, "chg2", "still, after a click on the list"),
-         [](Script& s) { s.click(s.control(103)); },
-         Expect(200, "chg", "Retype focused"),
-         [](Script& s) { s.key(VK_TAB); },   // Retype -> Change
-         Expect(200, "chg2", "Change focused again"),
-         [](Script& s) { s.key(VK_TAB); },   // Change -> Done
+         Expect(200, "chg2", "Change keeps its focused face"), [](Script& s) { s.click(s.control(602)); },
+         Expect(200, "chg2", "still, after a click on the list"), [](Script& s) { s.click(s.control(103)); },
+         Expect(200, "chg", "Retype focused"), [](Script& s) { s.key(VK_TAB); },          // Retype -> Change
+         Expect(200, "chg2", "Change focused again"), [](Script& s) { s.key(VK_TAB); },   // Change -> Done
          Both(Expect(200, "chg", "Done focused"), Expect(201, "don2", "Done focused")),
          [](Script& s) { s.key(VK_TAB); },   // Done -> Old
-         Both(Expect(201, "don", "Old focused"), Expect(202, "hlp", "Help never changes")),
-         Keys({VK_ESCAPE})});
+         Both(Expect(201, "don", "Old focused"), Expect(202, "hlp", "Help never changes")), Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     EXPECT_EQ(run.exit_status, 0);
 }
@@ -184,12 +182,12 @@ TEST_F(DemoNetworkTest, FacesFollowTheFocus) {
 TEST_F(DemoNetworkTest, HandlesOfHalfTheRangeStillPaint) {
     RunOptions o = options();
     o.next_gdi_handle = 0x8000;
-    RunResult run = RunProgram(o, {[](Script& s) {
-                                       s.note("face", s.text(s.control(201)));
-                                       s.check(button_shows(s, 201, "don"), "Done shows its picture");
-                                   },
-                                   [](Script& s) { s.shift_key(VK_TAB); },
-                                   Expect(201, "don2", "Done focused"), Keys({VK_ESCAPE})});
+    RunResult run = RunProgram(
+        o, {[](Script& s) {
+                s.note("face", s.text(s.control(201)));
+                s.check(button_shows(s, 201, "don"), "Done shows its picture");
+            },
+            [](Script& s) { s.shift_key(VK_TAB); }, Expect(201, "don2", "Done focused"), Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("face").substr(0, 1), "-");
 }

@@ -27,7 +27,8 @@ TEST_F(DemoNetworkTest, TabAndShiftTabVisitTheTabStopsInCreationOrder) {
     steps.push_back(Keys({VK_ESCAPE}));
     RunResult run = RunProgram(options(), steps);
     ExpectNoFailures(run);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(run.first("tab " + std::to_string(i)), forward[i]) << "Tab " << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(run.first("tab " + std::to_string(i)), forward[i]) << "Tab " << i;
     const char* backward[] = {"DoneButton", "ChangeButton", "RetypePasswordEdit", "NewPasswordEdit",
                               "OldPasswordEdit"};
     for (int i = 0; i < 5; ++i)
@@ -37,11 +38,13 @@ TEST_F(DemoNetworkTest, TabAndShiftTabVisitTheTabStopsInCreationOrder) {
 
 struct EnterCase {
     const char* name;
-    WORD focus_id;       // the control that has the focus when Enter is pressed
+    WORD focus_id;   // the control that has the focus when Enter is pressed
     bool starts_change;
 };
 
-void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EnterIn : public DemoNetworkTest, public ::testing::WithParamInterface<EnterCase> {};
 
@@ -65,21 +68,21 @@ TEST_P(EnterIn, OnlyRetypeFieldAndChangeButtonStartAChange) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, EnterIn,
-                         ::testing::Values(EnterCase{"OldPasswordEdit", 101, false},
-                                           EnterCase{"NewPasswordEdit", 102, false},
-                                           EnterCase{"RetypePasswordEdit", 103, true},
-                                           EnterCase{"ChangeButton", 200, true},
-                                           EnterCase{"DoneButton", 201, false},
-                                           EnterCase{"ServerList", 602, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Controls, EnterIn,
+    ::testing::Values(EnterCase{"OldPasswordEdit", 101, false}, EnterCase{"NewPasswordEdit", 102, false},
+                      EnterCase{"RetypePasswordEdit", 103, true}, EnterCase{"ChangeButton", 200, true},
+                      EnterCase{"DoneButton", 201, false}, EnterCase{"ServerList", 602, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct WayOut {
     const char* name;
     Step step;
 };
 
-void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
+void PrintTo(const WayOut& w, std::ostream* os) {
+    *os << w.name;
+}
 
 class WaysOut : public DemoNetworkTest, public ::testing::WithParamInterface<WayOut> {};
 
@@ -90,27 +93,27 @@ TEST_P(WaysOut, EndTheProgramWithStatusZero) {
     EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Actions, WaysOut,
-    ::testing::Values(WayOut{"EscapeInOldPassword", Keys({VK_ESCAPE})},
-                      WayOut{"EscapeInServerList",
-                             [](Script& s) {
-                                 SetFocus(s.control(602));
-                                 s.key(VK_ESCAPE);
-                             }},
-                      WayOut{"EscapeOnChangeButton",
-                             [](Script& s) {
-                                 SetFocus(s.control(200));
-                                 s.key(VK_ESCAPE);
-                             }},
-                      WayOut{"CloseRequest", [](Script& s) { HeadlessCloseRequest(s.main()); }},
-                      WayOut{"ClickOnDone", [](Script& s) { s.click(s.control(201)); }},
-                      WayOut{"SpaceOnDone",
-                             [](Script& s) {
-                                 SetFocus(s.control(201));
-                                 s.key(VK_SPACE);
-                             }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Actions, WaysOut,
+                         ::testing::Values(WayOut{"EscapeInOldPassword", Keys({VK_ESCAPE})},
+                                           WayOut{"EscapeInServerList",
+                                                  [](Script& s) {
+                                                      SetFocus(s.control(602));
+                                                      s.key(VK_ESCAPE);
+                                                  }},
+                                           WayOut{"EscapeOnChangeButton",
+                                                  [](Script& s) {
+                                                      SetFocus(s.control(200));
+                                                      s.key(VK_ESCAPE);
+                                                  }},
+                                           WayOut{"CloseRequest",
+                                                  [](Script& s) { HeadlessCloseRequest(s.main()); }},
+                                           WayOut{"ClickOnDone", [](Script& s) { s.click(s.control(201)); }},
+                                           WayOut{"SpaceOnDone",
+                                                  [](Script& s) {
+                                                      SetFocus(s.control(201));
+                                                      s.key(VK_SPACE);
+                                                  }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoNetworkTest, FocusLostIsPutBackIntoOldPassword) {
     RunResult run = RunProgram(options(), {[](Script& s) {
@@ -123,16 +126,15 @@ TEST_F(DemoNetworkTest, FocusLostIsPutBackIntoOldPassword) {
 }
 
 TEST_F(DemoNetworkTest, PasswordFieldRefusesTheCharacterThatDoesNotFit) {
-    RunResult run = RunProgram(options(), {[](Script& s) { s.type(std::string(60, 'w')); },
-                                           [](Script& s) {
-                                               int before = GetWindowTextLength(s.control(101));
-                                               s.note("length", std::to_string(before));
-                                               s.type("w");
-                                           },
-                                           [](Script& s) {
-                                               s.note("after", std::to_string(GetWindowTextLength(s.control(101))));
-                                           },
-                                           Keys({VK_ESCAPE})});
+    RunResult run = RunProgram(
+        options(), {[](Script& s) { s.type(std::string(60, 'w')); },
+                    [](Script& s) {
+                        int before = GetWindowTextLength(s.control(101));
+                        s.note("length", std::to_string(before));
+                        s.type("w");
+                    },
+                    [](Script& s) { s.note("after", std::to_string(GetWindowTextLength(s.control(101)))); },
+                    Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     int length = std::atoi(run.first("length").c_str());
     EXPECT_GT(length, 5);
@@ -141,15 +143,15 @@ TEST_F(DemoNetworkTest, PasswordFieldRefusesTheCharacterThatDoesNotFit) {
 }
 
 TEST_F(DemoNetworkTest, HelpShowsItsTextAndChangesNothing) {
-    RunResult run = RunProgram(options(), {[](Script& s) { s.click(s.control(202)); },
-                                           [](Script& s) {
-                                               AlertView help = s.alert();
-                                               s.check(help.shown && help.lines.size() > 2, "help text shown");
-                                               s.note("captions", help.caption_text());
-                                               s.key(VK_RETURN);
-                                           },
-                                           [](Script& s) { s.note("alert after", s.alert().shown ? "yes" : "no"); },
-                                           Keys({VK_ESCAPE})});
+    RunResult run = RunProgram(
+        options(), {[](Script& s) { s.click(s.control(202)); },
+                    [](Script& s) {
+                        AlertView help = s.alert();
+                        s.check(help.shown && help.lines.size() > 2, "help text shown");
+                        s.note("captions", help.caption_text());
+                        s.key(VK_RETURN);
+                    },
+                    [](Script& s) { s.note("alert after", s.alert().shown ? "yes" : "no"); }, Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("captions"), "OK");
     EXPECT_EQ(run.first("alert after"), "no");

@@ -13,7 +13,9 @@ struct Screen {
     int x, y;
 };
 
-void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.width << "x" << s.height;
+}
 
 class Placement : public ::testing::TestWithParam<Screen> {};
 
@@ -34,8 +36,7 @@ TEST_P(Placement, WindowSitsCentredAcrossAndAboveTheMiddle) {
                                          },
                                          Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
-    EXPECT_EQ(run.first("rect"),
-              std::to_string(screen.x) + " " + std::to_string(screen.y) + " 500 275");
+    EXPECT_EQ(run.first("rect"), std::to_string(screen.x) + " " + std::to_string(screen.y) + " 500 275");
     EXPECT_EQ(run.first("title"), "Kelvora LITE - 2.0");
     EXPECT_EQ(run.exit_status, 0);
 }
@@ -71,44 +72,44 @@ constexpr ControlRow kControlTable[] = {
 };
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 TEST_F(DemoNetworkTest, ControlsStandWhereTheTablePutsThem) {
-    RunResult run = RunProgram(options(), {[](Script& s) {
-                                               HWND child = GetWindow(s.main(), GW_CHILD);
-                                               POINT origin{0, 0};
-                                               ClientToScreen(s.main(), &origin);
-                                               for (const ControlRow& row : kControlTable) {
-                                                   std::string at = "control " + std::to_string(row.id);
-                                                   s.check(child != 0 && GetDlgCtrlID(child) == row.id,
-                                                           at + " is next in creation order");
-                                                   if (child == 0) return;
-                                                   char cls[32] = {};
-                                                   GetClassName(child, cls, sizeof cls);
-                                                   s.check(upper(cls) == row.cls, at + " class " + cls);
-                                                   RECT r;
-                                                   GetWindowRect(child, &r);
-                                                   s.check(r.left - origin.x == row.x && r.top - origin.y == row.y &&
-                                                               r.right - r.left == row.w && r.bottom - r.top == row.h,
-                                                           at + " geometry");
-                                                   if (row.text) s.check(s.text(child) == row.text, at + " text");
-                                                   bool tab = (GetWindowStyle(child) & WS_TABSTOP) != 0;
-                                                   s.check(tab == row.tab_stop, at + " tab stop");
-                                                   child = GetWindow(child, GW_HWNDNEXT);
-                                               }
-                                               s.check(child == 0, "eleven controls and no more");
-                                               s.note("focus", s.focus());
-                                               s.note("cursor", std::to_string(s.cursor()));
-                                               DWORD style = GetWindowStyle(s.main());
-                                               s.check((style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-                                                                 WS_MAXIMIZEBOX)) == 0,
-                                                       "no system menu, boxes or sizing frame");
-                                               s.check(GetWindowExStyle(s.main()) & WS_EX_DLGMODALFRAME,
-                                                       "a dialog frame");
-                                           },
-                                           Keys({VK_ESCAPE})});
+    RunResult run = RunProgram(
+        options(), {[](Script& s) {
+                        HWND child = GetWindow(s.main(), GW_CHILD);
+                        POINT origin{0, 0};
+                        ClientToScreen(s.main(), &origin);
+                        for (const ControlRow& row : kControlTable) {
+                            std::string at = "control " + std::to_string(row.id);
+                            s.check(child != 0 && GetDlgCtrlID(child) == row.id,
+                                    at + " is next in creation order");
+                            if (child == 0) return;
+                            char cls[32] = {};
+                            GetClassName(child, cls, sizeof cls);
+                            s.check(upper(cls) == row.cls, at + " class " + cls);
+                            RECT r;
+                            GetWindowRect(child, &r);
+                            s.check(r.left - origin.x == row.x && r.top - origin.y == row.y &&
+                                        r.right - r.left == row.w && r.bottom - r.top == row.h,
+                                    at + " geometry");
+                            if (row.text) s.check(s.text(child) == row.text, at + " text");
+                            bool tab = (GetWindowStyle(child) & WS_TABSTOP) != 0;
+                            s.check(tab == row.tab_stop, at + " tab stop");
+                            child = GetWindow(child, GW_HWNDNEXT);
+                        }
+                        s.check(child == 0, "eleven controls and no more");
+                        s.note("focus", s.focus());
+                        s.note("cursor", std::to_string(s.cursor()));
+                        DWORD style = GetWindowStyle(s.main());
+                        s.check((style & (WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) == 0,
+                                "no system menu, boxes or sizing frame");
+                        s.check(GetWindowExStyle(s.main()) & WS_EX_DLGMODALFRAME, "a dialog frame");
+                    },
+                    Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("focus"), "OldPasswordEdit");
     EXPECT_EQ(run.first("cursor"), std::to_string(IDC_ARROW));
@@ -117,19 +118,20 @@ TEST_F(DemoNetworkTest, ControlsStandWhereTheTablePutsThem) {
 
 // Labels black on the grey background; fields keep the window colours.
 TEST_F(DemoNetworkTest, GreyBackgroundBlackLabelsWhiteFields) {
-    RunResult run = RunProgram(options(), {[](Script& s) {
-                                               POINT origin{0, 0};
-                                               ClientToScreen(s.main(), &origin);
-                                               s.note("background", std::to_string(s.pixel(origin.x + 180, origin.y + 150)));
-                                               s.note("field", std::to_string(s.pixel(origin.x + 460, origin.y + 25)));
-                                               bool black = false;
-                                               for (int x = 190; x < 340 && !black; ++x)
-                                                   for (int y = 13; y < 33 && !black; ++y)
-                                                       black = s.pixel(origin.x + x, origin.y + y) == RGB(0, 0, 0);
-                                               s.check(black, "the Old Password label has black text");
-                                               s.screenshot("main_window.png");
-                                           },
-                                           Keys({VK_ESCAPE})});
+    RunResult run =
+        RunProgram(options(), {[](Script& s) {
+                                   POINT origin{0, 0};
+                                   ClientToScreen(s.main(), &origin);
+                                   s.note("background", std::to_string(s.pixel(origin.x + 180, origin.y + 150)));
+                                   s.note("field", std::to_string(s.pixel(origin.x + 460, origin.y + 25)));
+                                   bool black = false;
+                                   for (int x = 190; x < 340 && !black; ++x)
+                                       for (int y = 13; y < 33 && !black; ++y)
+                                           black = s.pixel(origin.x + x, origin.y + y) == RGB(0, 0, 0);
+                                   s.check(black, "the Old Password label has black text");
+                                   s.screenshot("main_window.png");
+                               },
+                               Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("background"), std::to_string(RGB(128, 128, 128)));
     EXPECT_EQ(run.first("field"), std::to_string(RGB(255, 255, 255)));

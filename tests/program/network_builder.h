@@ -49,13 +49,15 @@ struct NetworkSpec {
         out << "]\n";
         for (const ServerSpec& s : servers) {
             out << "\n[[servers]]\nname = " << quoted(s.name) << "\nbindery = [";
-            for (size_t i = 0; i < s.bindery.size(); ++i) out << (i ? ", " : "") << quoted(s.bindery[i]);
+            for (size_t i = 0; i < s.bindery.size(); ++i)
+                out << (i ? ", " : "") << quoted(s.bindery[i]);
             out << "]\nbindery_locked = " << flag(s.locked) << "\n";
             if (s.answer) out << "answer = " << *s.answer << "\n";
             for (const UserSpec& u : s.users)
-                out << "\n[[servers.users]]\nname = " << quoted(u.name) << "\nhash = " << quoted(HashPassword(u.password))
-                    << "\nmin_length = " << u.min_length << "\nunique = " << flag(u.unique)
-                    << "\nhistory = " << u.history << "\nmay_change = " << flag(u.may_change) << "\n";
+                out << "\n[[servers.users]]\nname = " << quoted(u.name)
+                    << "\nhash = " << quoted(HashPassword(u.password)) << "\nmin_length = " << u.min_length
+                    << "\nunique = " << flag(u.unique) << "\nhistory = " << u.history
+                    << "\nmay_change = " << flag(u.may_change) << "\n";
         }
         return out.str();
     }

@@ -38,7 +38,8 @@ Step LookAtAlert() {
         s.note("icon", alert.icon ? "yes" : "no");
         s.note("cursor", std::to_string(s.cursor()));
         for (const nwcalls::TraceEntry& call : s.calls("NWCHANGEOBJECTPASSWORD"))
-            s.note("change", std::to_string(call.handle) + " " + call.name + (call.new_password_empty ? " empty" : ""));
+            s.note("change",
+                   std::to_string(call.handle) + " " + call.name + (call.new_password_empty ? " empty" : ""));
     };
 }
 
@@ -61,7 +62,8 @@ Step Then(Step a, Step b) {
 
 std::vector<std::string> all(const RunResult& run, const std::string& key) {
     std::vector<std::string> out;
-    for (auto [it, end] = run.notes.equal_range(key); it != end; ++it) out.push_back(it->second);
+    for (auto [it, end] = run.notes.equal_range(key); it != end; ++it)
+        out.push_back(it->second);
     return out;
 }
 
@@ -79,9 +81,9 @@ protected:
 TEST_F(PasswordChange, NoUserNameIsRefusedBeforeAnythingIsSent) {
     NetworkSpec n = SimpleNetwork({"FS1"});
     n.login.clear();
-    RunResult run = RunProgram(n.write(m_dir), {Fill("secret", "new", "new"), Press(VK_RETURN), LookAtAlert(),
-                                                Then(Press(VK_RETURN), [](Script&) {}),
-                                                Then(NoteAfter(), Press(VK_ESCAPE))});
+    RunResult run =
+        RunProgram(n.write(m_dir), {Fill("secret", "new", "new"), Press(VK_RETURN), LookAtAlert(),
+                                    Then(Press(VK_RETURN), [](Script&) {}), Then(NoteAfter(), Press(VK_ESCAPE))});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("text"), "You must select a user !");
     EXPECT_EQ(run.first("icon"), "yes");
@@ -121,8 +123,8 @@ TEST_F(PasswordChange, OldPasswordKeepsItsTrailingBlankAndIsUpperCased) {
     NetworkSpec n = SimpleNetwork({"FS1"});
     n.servers[0].users[0].password = "SECRET ";
     n.login = " guest ";   // the name is trimmed and upper-cased before it is sent
-    RunResult run = RunProgram(n.write(m_dir),
-                               {Fill("secret ", "newer", "newer"), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
+    RunResult run = RunProgram(n.write(m_dir), {Fill("secret ", "newer", "newer"), Press(VK_RETURN),
+                                                Then(LookAtAlert(), Press(VK_RETURN))});
     ExpectNoFailures(run);
     EXPECT_EQ(all(run, "change"), std::vector<std::string>{"1 GUEST"});
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|");
@@ -131,12 +133,14 @@ TEST_F(PasswordChange, OldPasswordKeepsItsTrailingBlankAndIsUpperCased) {
 
 struct ReportCase {
     const char* name;
-    Step close;            // how the report is closed
-    int exit_status;       // -1: the program goes on
-    const char* focus;     // where the focus is afterwards, when it goes on
+    Step close;          // how the report is closed
+    int exit_status;     // -1: the program goes on
+    const char* focus;   // where the focus is afterwards, when it goes on
 };
 
-void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PartialFailure : public PasswordChange, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -162,16 +166,15 @@ TEST_P(PartialFailure, ReportsEachServerAndOffersTryAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Closers, PartialFailure,
                          ::testing::Values(ReportCase{"OkEnds", Press(VK_RETURN), 0, ""},
-                                           ReportCase{"TryAgainGoesOn",
-                                                      [](Script& s) { s.click_alert_button(2); }, -1,
-                                                      "OldPasswordEdit"},
+                                           ReportCase{"TryAgainGoesOn", [](Script& s) { s.click_alert_button(2); },
+                                                      -1, "OldPasswordEdit"},
                                            ReportCase{"EscapeGoesOn", Press(VK_ESCAPE), -1, "OldPasswordEdit"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordChange, SuccessEverywhereOffersOnlyOkAndEscapeGoesOn) {
     RunResult run = RunProgram(SimpleNetwork({"FS1", "FS2", "FS3"}).write(m_dir),
-                               {Fill("secret", "newpass", "newpass"), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_ESCAPE)),
-                                Then(NoteAfter(), Press(VK_ESCAPE))});
+                               {Fill("secret", "newpass", "newpass"), Press(VK_RETURN),
+                                Then(LookAtAlert(), Press(VK_ESCAPE)), Then(NoteAfter(), Press(VK_ESCAPE))});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|Password Changed on FS2|Password Changed on FS3|");
     EXPECT_EQ(run.first("captions"), "OK");
@@ -182,17 +185,19 @@ TEST_F(PasswordChange, SuccessEverywhereOffersOnlyOkAndEscapeGoesOn) {
 }
 
 TEST_F(PasswordChange, NoRowSelectedSendsNothingAndOkEnds) {
-    RunResult run = RunProgram(SimpleNetwork({"FS1", "FS2"}).write(m_dir),
-                               {[](Script& s) {
-                                    std::vector<std::string> rows = s.list_rows();
-                                    RECT r;
-                                    GetWindowRect(ServerList, &r);
-                                    // One click per row toggles it off (rows are one line high).
-                                    for (size_t i = 0; i < rows.size(); ++i) HeadlessClick(r.left + 20, r.top + 9 + 16 * int(i));
-                                    s.click(ChangeButton);
-                                },
-                                Then(LookAtAlert(), [](Script& s) { s.note("rows", std::to_string(s.list_rows().size())); }),
-                                Press(VK_RETURN)});
+    RunResult run =
+        RunProgram(SimpleNetwork({"FS1", "FS2"}).write(m_dir),
+                   {[](Script& s) {
+                        std::vector<std::string> rows = s.list_rows();
+                        RECT r;
+                        GetWindowRect(ServerList, &r);
+                        // One click per row toggles it off (rows are one line high).
+                        for (size_t i = 0; i < rows.size(); ++i)
+                            HeadlessClick(r.left + 20, r.top + 9 + 16 * int(i));
+                        s.click(ChangeButton);
+                    },
+                    Then(LookAtAlert(), [](Script& s) { s.note("rows", std::to_string(s.list_rows().size())); }),
+                    Press(VK_RETURN)});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("shown"), "yes");
     EXPECT_EQ(run.first("text"), "");
@@ -204,20 +209,19 @@ TEST_F(PasswordChange, NoRowSelectedSendsNothingAndOkEnds) {
 TEST_F(PasswordChange, OnlyAttachedSelectedServersAreChangedEachUnderItsName) {
     NetworkSpec n = SimpleNetwork({"FS1", "FS2", "FS3", "FS4"});
     n.attachments[1].in_use = false;   // FS2 lies between attached servers, unattached
-    RunResult run = RunProgram(n.write(m_dir),
-                               {[](Script&) {
-                                    // Deselect the last row (FS4).
-                                    RECT r;
-                                    GetWindowRect(ServerList, &r);
-                                    HeadlessClick(r.left + 20, r.top + 9 + 16 * 2);
-                                },
-                                Then([](Script& s) {
-                                    s.note("selection", std::to_string(s.list_selection()[2]));
-                                    SetFocus(OldPasswordEdit);
-                                },
-                                     Fill("secret", "x", "x")),
-                                Press(VK_RETURN),
-                                Then(LookAtAlert(), Press(VK_RETURN))});
+    RunResult run = RunProgram(n.write(m_dir), {[](Script&) {
+                                                    // Deselect the last row (FS4).
+                                                    RECT r;
+                                                    GetWindowRect(ServerList, &r);
+                                                    HeadlessClick(r.left + 20, r.top + 9 + 16 * 2);
+                                                },
+                                                Then(
+                                                    [](Script& s) {
+                                                        s.note("selection", std::to_string(s.list_selection()[2]));
+                                                        SetFocus(OldPasswordEdit);
+                                                    },
+                                                    Fill("secret", "x", "x")),
+                                                Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("selection"), "0");
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|Password Changed on FS3|");
@@ -244,7 +248,9 @@ struct AnswerCase {
     const char* line;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.answer; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.answer;
+}
 
 class FixedAnswers : public PasswordChange, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -303,8 +309,8 @@ bool verifies(const std::string& description, const std::string& server, const s
 
 TEST_F(PasswordChange, ChangedPasswordsHoldOnTheNextRun) {
     RunOptions options = SimpleNetwork({"FS1", "FS2"}).write(m_dir);
-    RunResult first = RunProgram(options, {Fill("secret", "newpass", "newpass"), Press(VK_RETURN),
-                                           Then(LookAtAlert(), Press(VK_RETURN))});
+    RunResult first = RunProgram(
+        options, {Fill("secret", "newpass", "newpass"), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
     ExpectNoFailures(first);
     EXPECT_EQ(first.first("text"), "Password Changed on FS1|Password Changed on FS2|");
     std::string stored = m_dir.read("network.toml");
@@ -315,11 +321,11 @@ TEST_F(PasswordChange, ChangedPasswordsHoldOnTheNextRun) {
         EXPECT_FALSE(verifies(stored, server, "SECRET")) << server;
     }
 
-    RunResult old_again = RunProgram(options, {Fill("secret", "other", "other"), Press(VK_RETURN),
-                                               Then(LookAtAlert(), Press(VK_RETURN))});
+    RunResult old_again = RunProgram(
+        options, {Fill("secret", "other", "other"), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
     EXPECT_EQ(old_again.first("text"), "Invalid Password on FS1|Invalid Password on FS2|");
-    RunResult new_now = RunProgram(options, {Fill("newpass", "other", "other"), Press(VK_RETURN),
-                                             Then(LookAtAlert(), Press(VK_RETURN))});
+    RunResult new_now = RunProgram(
+        options, {Fill("newpass", "other", "other"), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
     EXPECT_EQ(new_now.first("text"), "Password Changed on FS1|Password Changed on FS2|");
 }
 
@@ -327,8 +333,8 @@ TEST_F(PasswordChange, FailedWriteKeepsTheOldFileAndIsReported) {
     RunOptions options = SimpleNetwork({"FS1"}).write(m_dir);
     std::string before = m_dir.read("network.toml");
     options.file_size_limit = 16;   // nothing bigger than this can be written
-    RunResult run = RunProgram(options, {Fill("secret", "newpass", "newpass"), Press(VK_RETURN),
-                                         Then(LookAtAlert(), Press(VK_RETURN))});
+    RunResult run = RunProgram(
+        options, {Fill("secret", "newpass", "newpass"), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("text"), "Bindery Is Locked on FS1|");
     EXPECT_EQ(run.first("captions"), "OK | Try Again");

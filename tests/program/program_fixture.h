@@ -21,7 +21,8 @@ protected:
 inline Step Keys(std::initializer_list<UINT> keys) {
     std::vector<UINT> list(keys);
     return [list](Script& s) {
-        for (UINT k : list) s.key(k);
+        for (UINT k : list)
+            s.key(k);
     };
 }
 

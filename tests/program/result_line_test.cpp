@@ -13,17 +13,21 @@ struct CodeCase {
     const char* line;
 };
 
-void PrintTo(const CodeCase& c, std::ostream* os) { *os << "code " << c.code; }
+void PrintTo(const CodeCase& c, std::ostream* os) {
+    *os << "code " << c.code;
+}
 
 class ResultLines : public ::testing::TestWithParam<CodeCase> {};
 
-TEST_P(ResultLines, LowByteChoosesTheLine) { EXPECT_EQ(ResultLine(GetParam().code, "FS1"), GetParam().line); }
+TEST_P(ResultLines, LowByteChoosesTheLine) {
+    EXPECT_EQ(ResultLine(GetParam().code, "FS1"), GetParam().line);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ResultLines,
     ::testing::Values(CodeCase{0x0000, "Password Changed on FS1"}, CodeCase{0x8900, "Password Changed on FS1"},
-                      CodeCase{0x00D7, "Password Already Used on FS1"}, CodeCase{0x00D8, "Password Too Short on FS1"},
-                      CodeCase{0x89D8, "Password Too Short on FS1"},
+                      CodeCase{0x00D7, "Password Already Used on FS1"},
+                      CodeCase{0x00D8, "Password Too Short on FS1"}, CodeCase{0x89D8, "Password Too Short on FS1"},
                       CodeCase{0x00F0, "Wildcard's Are Invalid on FS1"},
                       CodeCase{0x00F8, "You Do Not Have Proper Access on FS1"},
                       CodeCase{0x00FC, "User Is Not Valid on FS1"}, CodeCase{0x00FE, "Bindery Is Locked on FS1"},
@@ -40,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UpperCase, LettersAndTheUpperLatin1RangeLoseBit0x20) {
     struct {
         unsigned char in, out;
-    } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'0', '0'}, {' ', ' '}, {'{', '{'}, {0x60, 0x60},
+    } cases[] = {{'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'0', '0'},   {' ', ' '},   {'{', '{'},  {0x60, 0x60},
                  {0xE0, 0xC0}, {0xF7, 0xD7}, {0xFE, 0xDE}, {0xFF, 0xFF}, {0xDF, 0xDF}, {0xB5, 0xB5}};
     for (auto c : cases)
         EXPECT_EQ(static_cast<unsigned char>(UpperCaseByte(static_cast<char>(c.in))), c.out) << int(c.in);

@@ -11,12 +11,14 @@ namespace {
 struct ListCase {
     const char* name;
     NetworkSpec network;
-    std::string label;                // UserNameLabel's text
-    std::vector<std::string> rows;    // ServerList's rows, all selected
-    std::vector<std::string> entries; // ServerTable's names, entries 1 to 8
+    std::string label;                  // UserNameLabel's text
+    std::vector<std::string> rows;      // ServerList's rows, all selected
+    std::vector<std::string> entries;   // ServerTable's names, entries 1 to 8
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 NetworkSpec attached_first_and_third() {
     NetworkSpec n = SimpleNetwork({"FS1", "FS2", "FS3"});
@@ -26,7 +28,8 @@ NetworkSpec attached_first_and_third() {
 
 NetworkSpec eleven_listed() {
     std::vector<std::string> names;
-    for (int i = 1; i <= 11; ++i) names.push_back("FS" + std::to_string(i));
+    for (int i = 1; i <= 11; ++i)
+        names.push_back("FS" + std::to_string(i));
     return SimpleNetwork(names);
 }
 
@@ -71,22 +74,25 @@ TEST_P(ServerListCases, LabelRowsAndEntries) {
     const ListCase& c = GetParam();
     TempDir dir;
     RunResult run = RunProgram(c.network.write(dir), {[](Script& s) {
-                                                          s.note("label", s.text(UserNameLabel));
-                                                          for (const std::string& row : s.list_rows())
-                                                              s.note("row", row);
-                                                          bool all = true;
-                                                          for (bool selected : s.list_selection()) all = all && selected;
-                                                          s.note("all selected", all ? "yes" : "no");
-                                                          for (const ServerEntry& e : ServerTable)
-                                                              s.note("entry", e.name);
-                                                          s.note("scans", std::to_string(s.calls("NWSCANOBJECT").size()));
-                                                          s.key(VK_ESCAPE);
-                                                      }});
+                                   s.note("label", s.text(UserNameLabel));
+                                   for (const std::string& row : s.list_rows())
+                                       s.note("row", row);
+                                   bool all = true;
+                                   for (bool selected : s.list_selection())
+                                       all = all && selected;
+                                   s.note("all selected", all ? "yes" : "no");
+                                   for (const ServerEntry& e : ServerTable)
+                                       s.note("entry", e.name);
+                                   s.note("scans", std::to_string(s.calls("NWSCANOBJECT").size()));
+                                   s.key(VK_ESCAPE);
+                               }});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("label"), c.label);
     std::vector<std::string> rows, names;
-    for (auto [it, end] = run.notes.equal_range("row"); it != end; ++it) rows.push_back(it->second);
-    for (auto [it, end] = run.notes.equal_range("entry"); it != end; ++it) names.push_back(it->second);
+    for (auto [it, end] = run.notes.equal_range("row"); it != end; ++it)
+        rows.push_back(it->second);
+    for (auto [it, end] = run.notes.equal_range("entry"); it != end; ++it)
+        names.push_back(it->second);
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(names, c.entries);
     EXPECT_EQ(run.first("all selected"), "yes");
@@ -96,19 +102,30 @@ TEST_P(ServerListCases, LabelRowsAndEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, ServerListCases,
-    ::testing::Values(
-        ListCase{"FirstAndThirdAttached", attached_first_and_third(), "GUEST", {"FS1", "FS3"},
-                 entries({"FS1", "FS2", "FS3"})},
-        ListCase{"ElevenListedOnlyEightConsidered", eleven_listed(), "GUEST",
-                 {"FS1", "FS2", "FS3", "FS4", "FS5", "FS6", "FS7", "FS8"},
-                 entries({"FS1", "FS2", "FS3", "FS4", "FS5", "FS6", "FS7", "FS8"})},
-        ListCase{"NoneAttached", none_attached(), "GUEST", {}, entries({"ELSEWHERE", "FARAWAY"})},
-        ListCase{"NameOf47CharactersKeptWhole", long_name(), "GUEST", {"HOME", std::string(47, 'L')},
-                 entries({"HOME", std::string(47, 'L')})},
-        ListCase{"NobodyLoggedInLeavesTheLabelEmpty", nobody_logged_in(), "", {"FS1"}, entries({"FS1"})},
-        ListCase{"LoginNameTrimmed", padded_login(), "GUEST", {"FS1"}, entries({"FS1"})},
-        ListCase{"UnknownServerBetweenTwoAttached", unknown_and_unattached_between(), "GUEST", {"FS1", "FS3"},
-                 entries({"FS1", "NOT_DESCRIBED", "FS3"})}),
+    ::testing::Values(ListCase{"FirstAndThirdAttached",
+                               attached_first_and_third(),
+                               "GUEST",
+                               {"FS1", "FS3"},
+                               entries({"FS1", "FS2", "FS3"})},
+                      ListCase{"ElevenListedOnlyEightConsidered",
+                               eleven_listed(),
+                               "GUEST",
+                               {"FS1", "FS2", "FS3", "FS4", "FS5", "FS6", "FS7", "FS8"},
+                               entries({"FS1", "FS2", "FS3", "FS4", "FS5", "FS6", "FS7", "FS8"})},
+                      ListCase{"NoneAttached", none_attached(), "GUEST", {}, entries({"ELSEWHERE", "FARAWAY"})},
+                      ListCase{"NameOf47CharactersKeptWhole",
+                               long_name(),
+                               "GUEST",
+                               {"HOME", std::string(47, 'L')},
+                               entries({"HOME", std::string(47, 'L')})},
+                      ListCase{
+                          "NobodyLoggedInLeavesTheLabelEmpty", nobody_logged_in(), "", {"FS1"}, entries({"FS1"})},
+                      ListCase{"LoginNameTrimmed", padded_login(), "GUEST", {"FS1"}, entries({"FS1"})},
+                      ListCase{"UnknownServerBetweenTwoAttached",
+                               unknown_and_unattached_between(),
+                               "GUEST",
+                               {"FS1", "FS3"},
+                               entries({"FS1", "NOT_DESCRIBED", "FS3"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadCase {
@@ -116,7 +133,9 @@ struct BadCase {
     std::string text;
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadDescriptions : public ::testing::TestWithParam<BadCase> {};
 
@@ -127,16 +146,18 @@ TEST_P(BadDescriptions, EndInCannotInitializeNetwork) {
     o.config_path = dir.file("network.toml");
     o.state_dir = dir.file("state");
     RunResult run = RunProgram(o, {[](Script& s) {
-                                       s.note("alert", s.alert().text());
-                                       s.key(VK_RETURN);
-                                   }});
+                                   s.note("alert", s.alert().text());
+                                   s.key(VK_RETURN);
+                               }});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("alert"), "Cannot Initialize Network");
     EXPECT_FALSE(run.stderr_text.empty());
     EXPECT_EQ(run.exit_status, 0);
 }
 
-std::string good() { return SimpleNetwork({"FS1", "FS2"}).toml(); }
+std::string good() {
+    return SimpleNetwork({"FS1", "FS2"}).toml();
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);

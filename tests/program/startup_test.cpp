@@ -11,7 +11,9 @@ struct Closer {
     Step close;
 };
 
-void PrintTo(const Closer& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Closer& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailedStart : public ::testing::TestWithParam<Closer> {};
 
@@ -77,13 +79,14 @@ TEST(FatalError, ShowsAStopBoxWithTheNumberAndEnds) {
     TempDir dir;
     RunOptions options;
     options.state_dir = dir.path();
-    RunResult run = RunInChild(options, [](Script&) { FatalError(kFatalNoMainWindow, "the main window cannot be created"); },
-                               {[](Script& s) {
-                                   AlertView alert = s.alert();
-                                   s.note("text", alert.text());
-                                   s.note("icon", alert.icon ? "yes" : "no");
-                                   s.key(VK_RETURN);
-                               }});
+    RunResult run =
+        RunInChild(options, [](Script&) { FatalError(kFatalNoMainWindow, "the main window cannot be created"); },
+                   {[](Script& s) {
+                       AlertView alert = s.alert();
+                       s.note("text", alert.text());
+                       s.note("icon", alert.icon ? "yes" : "no");
+                       s.key(VK_RETURN);
+                   }});
     ExpectNoFailures(run);
     EXPECT_NE(run.first("text").find("fatal error 2"), std::string::npos) << run.first("text");
     EXPECT_EQ(run.first("icon"), "yes");

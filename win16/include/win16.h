@@ -42,22 +42,36 @@ using HINSTANCE = std::uint16_t;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 
-constexpr WORD LOWORD(LPARAM l) { return static_cast<WORD>(l & 0xFFFF); }
-constexpr WORD HIWORD(LPARAM l) { return static_cast<WORD>((l >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(LPARAM l) {
+    return static_cast<WORD>(l & 0xFFFF);
+}
+constexpr WORD HIWORD(LPARAM l) {
+    return static_cast<WORD>((l >> 16) & 0xFFFF);
+}
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) {
     return static_cast<LPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
 }
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
     return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 // An integer resource id in the place of a name, as Windows does it: the
 // "address" is below 0x10000.
-inline LPCSTR MAKEINTRESOURCE(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id)); }
-inline bool IS_INTRESOURCE(LPCSTR p) { return reinterpret_cast<std::uintptr_t>(p) < 0x10000; }
+inline LPCSTR MAKEINTRESOURCE(WORD id) {
+    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(id));
+}
+inline bool IS_INTRESOURCE(LPCSTR p) {
+    return reinterpret_cast<std::uintptr_t>(p) < 0x10000;
+}
 
 struct POINT {
     int x;
@@ -203,14 +217,14 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr WORD EN_MAXTEXT = 0x0501;
 
 // List box messages and notifications
-inline constexpr UINT LB_ADDSTRING = WM_USER + 1;    // 0x0401
+inline constexpr UINT LB_ADDSTRING = WM_USER + 1;   // 0x0401
 inline constexpr UINT LB_RESETCONTENT = WM_USER + 5;
-inline constexpr UINT LB_SETSEL = WM_USER + 6;       // 0x0406
-inline constexpr UINT LB_GETSEL = WM_USER + 8;       // 0x0408
+inline constexpr UINT LB_SETSEL = WM_USER + 6;   // 0x0406
+inline constexpr UINT LB_GETSEL = WM_USER + 8;   // 0x0408
 inline constexpr UINT LB_GETCURSEL = WM_USER + 9;
 inline constexpr UINT LB_GETTEXT = WM_USER + 10;
 inline constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
-inline constexpr UINT LB_GETCOUNT = WM_USER + 12;    // 0x040C
+inline constexpr UINT LB_GETCOUNT = WM_USER + 12;   // 0x040C
 inline constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
 inline constexpr UINT LB_SETCARETINDEX = WM_USER + 31;
 inline constexpr UINT LB_GETCARETINDEX = WM_USER + 32;
@@ -484,7 +498,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
                     int height, HWND parent, HMENU menuOrId, HINSTANCE hInstance, void* param);
 inline HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height,
                          HWND parent, HMENU menuOrId, HINSTANCE hInstance, void* param) {
-    return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menuOrId, hInstance, param);
+    return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menuOrId, hInstance,
+                          param);
 }
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
@@ -494,7 +509,7 @@ HWND GetParent(HWND hwnd);
 HWND GetDesktopWindow();
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hwnd);
-DWORD GetWindowStyle(HWND hwnd);     // the style bits the window was created with
+DWORD GetWindowStyle(HWND hwnd);   // the style bits the window was created with
 DWORD GetWindowExStyle(HWND hwnd);
 
 // GetWindow relations, for walking the children in creation order.
@@ -536,9 +551,9 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 
-HWND SetFocus(HWND hwnd);      // returns the window that had the focus
+HWND SetFocus(HWND hwnd);   // returns the window that had the focus
 HWND GetFocus();
-HWND SetCapture(HWND hwnd);    // returns the window that had the capture
+HWND SetCapture(HWND hwnd);   // returns the window that had the capture
 void ReleaseCapture();
 HWND GetCapture();
 int GetKeyState(int virtualKey);   // high bit set while the key is down

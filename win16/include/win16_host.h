@@ -11,8 +11,8 @@
 // Starting the layer
 
 enum class Win16Host {
-    Sdl,       // a real display through SDL2
-    Headless,  // a virtual screen in memory, driven by a test
+    Sdl,        // a real display through SDL2
+    Headless,   // a virtual screen in memory, driven by a test
 };
 
 // Starts the layer on the given host. Returns FALSE, with the reason in
@@ -68,11 +68,11 @@ void HeadlessType(const char* latin1);   // one WM_CHAR per byte, with its key d
 void HeadlessMouseMove(int x, int y);
 void HeadlessMouseDown(int x, int y);
 void HeadlessMouseUp(int x, int y);
-void HeadlessClick(int x, int y);        // move, down, up
+void HeadlessClick(int x, int y);           // move, down, up
 void HeadlessCloseRequest(HWND topLevel);   // the host's close button
 
 // What the user sees. Pixels are 0x00BBGGRR like COLORREF.
 COLORREF HeadlessScreenPixel(int x, int y);
 BOOL HeadlessScreenshot(const char* pngPath, HWND topLevel);   // 0: the whole screen
-WORD HeadlessCursor();                   // IDC_ARROW, IDC_WAIT or IDC_IBEAM: the program-wide pointer
-HWND HeadlessTopWindow();                // the visible top-level window above the others, 0 if none
+WORD HeadlessCursor();      // IDC_ARROW, IDC_WAIT or IDC_IBEAM: the program-wide pointer
+HWND HeadlessTopWindow();   // the visible top-level window above the others, 0 if none

@@ -31,7 +31,9 @@ inline std::uint32_t to_pixel(COLORREF c) {
     return (static_cast<std::uint32_t>(GetRValue(c)) << 16) | (static_cast<std::uint32_t>(GetGValue(c)) << 8) |
            GetBValue(c);
 }
-inline COLORREF from_pixel(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+inline COLORREF from_pixel(std::uint32_t p) {
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 // ---------------------------------------------------------------------------
 // Window classes and windows (window.cpp)
@@ -54,11 +56,11 @@ struct Window {
     std::vector<HWND> children;   // creation order; also the Tab order
     DWORD style = 0;
     DWORD exstyle = 0;
-    WORD id = 0;                  // control id of a child
-    std::string text;             // window text (Latin-1)
-    RECT rect{};                  // outer rectangle: screen coordinates for a top-level window,
-                                  // parent-client coordinates for a child
-    RECT client{};                // client area, relative to the outer rectangle's top-left corner
+    WORD id = 0;        // control id of a child
+    std::string text;   // window text (Latin-1)
+    RECT rect{};        // outer rectangle: screen coordinates for a top-level window,
+                        // parent-client coordinates for a child
+    RECT client{};      // client area, relative to the outer rectangle's top-left corner
     bool visible = false;
     bool enabled = true;
     bool destroying = false;
@@ -70,9 +72,9 @@ struct Window {
     RECT invalid{};
     bool needs_ncpaint = false;   // top-level frame and caption
 
-    HFONT font = 0;                   // WM_SETFONT of the layer's controls
-    void* control = nullptr;          // a control's own state, owned by its window procedure
-    void* host = nullptr;             // the backend's data for a top-level window
+    HFONT font = 0;                     // WM_SETFONT of the layer's controls
+    void* control = nullptr;            // a control's own state, owned by its window procedure
+    void* host = nullptr;               // the backend's data for a top-level window
     std::unique_ptr<Surface> surface;   // top-level windows only
     bool surface_dirty = false;         // drawn into since it was last presented
 };
@@ -97,7 +99,7 @@ void raise_top_level(Window* w);
 // The client rectangle that a top-level or child window of this style gets
 // inside an outer rectangle of width x height.
 RECT nonclient_client_rect(DWORD style, DWORD exstyle, int width, int height);
-void nonclient_paint(Window* w);                        // draws frame and caption into the surface
+void nonclient_paint(Window* w);                         // draws frame and caption into the surface
 int nonclient_hit_test(Window* w, POINT screen_point);   // HTCAPTION, HTCLIENT, HTBORDER...
 
 // ---------------------------------------------------------------------------
@@ -159,14 +161,14 @@ struct Font;   // the rasteriser's face (backend/font.cpp)
 
 struct GdiObject {
     GdiKind kind = GdiKind::Brush;
-    bool stock = false;           // never deleted
-    COLORREF color = 0;           // brush and pen colour
-    bool null_object = false;     // NULL_BRUSH, NULL_PEN
+    bool stock = false;         // never deleted
+    COLORREF color = 0;         // brush and pen colour
+    bool null_object = false;   // NULL_BRUSH, NULL_PEN
     int pen_width = 1;
-    Font* font = nullptr;         // fonts
-    Surface bitmap;               // bitmaps and icons (icons: colour part)
+    Font* font = nullptr;             // fonts
+    Surface bitmap;                   // bitmaps and icons (icons: colour part)
     std::vector<std::uint8_t> mask;   // icons: 1 where the pixel is transparent
-    int selected_into = 0;        // number of DCs it is selected into
+    int selected_into = 0;            // number of DCs it is selected into
 };
 
 GdiObject* gdi_object(HGDIOBJ handle);   // null for an unknown handle
@@ -206,7 +208,7 @@ void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const cha
 // ---------------------------------------------------------------------------
 // Text (backend/font.cpp, through SDL2_ttf and fontconfig)
 
-Font* system_font();                     // the bold proportional sans face, a line about 16 px high
+Font* system_font();   // the bold proportional sans face, a line about 16 px high
 int font_line_height(Font* font);
 int font_ascent(Font* font);
 int font_text_width(Font* font, const char* text, int len);

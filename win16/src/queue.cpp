@@ -98,7 +98,9 @@ void note_key_state(const MSG& msg) {
         g_key_state[msg.wParam & 0xFF] = msg.message == WM_KEYDOWN;
 }
 
-HWND addressee(const MSG& m) { return m.hwnd == kFocusWindow ? key_target() : m.hwnd; }
+HWND addressee(const MSG& m) {
+    return m.hwnd == kFocusWindow ? key_target() : m.hwnd;
+}
 
 // Keys that arrive while no window could take them are lost, but their
 // key state still counts.
@@ -144,7 +146,9 @@ void input_key(UINT vk, bool down) {
     post_to_queue(make_msg(kFocusWindow, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? kKeyDownBits : kKeyUpBits));
 }
 
-void input_char(BYTE ch) { post_to_queue(make_msg(kFocusWindow, WM_CHAR, ch, kKeyDownBits)); }
+void input_char(BYTE ch) {
+    post_to_queue(make_msg(kFocusWindow, WM_CHAR, ch, kKeyDownBits));
+}
 
 void input_mouse_move(POINT screen) {
     g_pointer = screen;

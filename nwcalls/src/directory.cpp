@@ -10,6 +10,7 @@
 #include "ldap_config.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
+#include "text.h"
 
 namespace nwcalls {
 
@@ -88,7 +89,7 @@ NWCCODE DirectoryTransport::scan_object(std::string_view pattern, NWOBJ_TYPE typ
     }
     std::uint32_t seen = 0;
     for (std::size_t i = 0; i < m_servers.size(); ++i) {
-        if (!ldap::matches_pattern(pattern, m_servers[i])) continue;
+        if (!wildcard_match(pattern, m_servers[i])) continue;
         if (seen++ != position) continue;
         out = ScannedObject{m_servers[i], OT_FILE_SERVER, static_cast<NWOBJ_ID>(i + 1), 0, 0, 0};
         return NWE_OK;
@@ -129,7 +130,7 @@ NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view ol
 NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
                                             std::string_view old_password, std::string_view new_password) {
     if (type != OT_USER || object_name.empty()) return ldap::NWE_NO_SUCH_OBJECT;
-    if (ldap::has_wildcard(object_name)) return ldap::NWE_ILLEGAL_WILDCARD;
+    if (has_wildcard(object_name)) return ldap::NWE_ILLEGAL_WILDCARD;
     if (const NWCCODE rc = reconnect(); rc != NWE_OK) return NWE_CONN_DROPPED;
     // A server that went away since the last call is a dropped connection,
     // not an insecure one; the next call connects afresh.

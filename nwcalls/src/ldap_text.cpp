@@ -66,42 +66,6 @@ std::string escape_dn_value(std::string_view utf8) {
     return out;
 }
 
-bool has_wildcard(std::string_view name) {
-    return name.find_first_of("*?") != std::string_view::npos;
-}
-
-namespace {
-
-unsigned char fold(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool lower = (byte >= 0x61 && byte <= 0x7A) || (byte >= 0xE0 && byte <= 0xFE);
-    return lower ? static_cast<unsigned char>(byte & ~0x20) : byte;
-}
-
-}   // namespace
-
-bool matches_pattern(std::string_view pattern, std::string_view name) {
-    // Iterative matching with one backtrack point: the last "*" seen.
-    std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            resume = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
-
 }   // namespace nwcalls::ldap
 
 namespace nwcalls::ldap {

@@ -37,12 +37,6 @@ bool utf8_to_latin1(std::string_view in, std::string& out);
 // it can only ever name a single value of a single RDN.
 std::string escape_dn_value(std::string_view utf8);
 
-// Whether a bindery name holds a wildcard ("*" or "?").
-bool has_wildcard(std::string_view name);
-
-// Bindery-style matching: "*" any run, "?" any one byte, case ignored the
-// way the program upper-cases (a-z and 0xE0-0xFE).
-bool matches_pattern(std::string_view pattern, std::string_view name);
 
 }   // namespace nwcalls::ldap
 

@@ -57,27 +57,4 @@ TEST(LdapText, FilterValueEscapingRemovesMeaning) {
     EXPECT_EQ("ALICE", escape_filter_value("ALICE"));
 }
 
-TEST(LdapText, BinderyPatterns) {
-    struct Case {
-        const char* pattern;
-        const char* name;
-        bool matches;
-    };
-    const Case cases[] = {
-        {"*", "FS1", true},         {"*", "", true},      {"FS?", "FS1", true},  {"FS?", "FS12", false},
-        {"fs*", "FS12", true},      {"*2", "FS12", true}, {"*2", "FS21", false}, {"F*S*1", "FXXSYY1", true},
-        {"F*S*1", "FXXSYY", false}, {"", "", true},       {"", "A", false},      {"\xE9*", "\xC9T\xC9", true},
-        {"A*B*C", "AXBXBXC", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.matches, matches_pattern(c.pattern, c.name))
-            << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
-}
-
-TEST(LdapText, WildcardsAreFound) {
-    EXPECT_TRUE(has_wildcard("AL*"));
-    EXPECT_TRUE(has_wildcard("?"));
-    EXPECT_FALSE(has_wildcard("ALICE(1)"));
-}
-
 }   // namespace

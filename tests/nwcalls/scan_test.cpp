@@ -154,4 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Patterns, Wildcards,
                                            MatchCase{"\xe9t\xe9", "\xc9T\xc9", true},
                                            MatchCase{"*?*?", "A", false}, MatchCase{"FS1", "FS10", false}));
 
+TEST(Wildcards, AreFoundInNames) {
+    EXPECT_TRUE(nwcalls::has_wildcard("AL*"));
+    EXPECT_TRUE(nwcalls::has_wildcard("?"));
+    EXPECT_FALSE(nwcalls::has_wildcard("ALICE(1)"));
+}
+
 }   // namespace

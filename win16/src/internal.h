@@ -268,6 +268,25 @@ void register_control_class(LPCSTR name, WNDPROC proc, WORD cursor_id);
 // back no class to mark.
 void mark_control_class(Window* w);
 
+// A control's own state: made on WM_CREATE, freed on WM_NCDESTROY. Null for
+// the messages before it exists and from WM_NCDESTROY on; the control hands
+// those to DefWindowProc.
+template <typename State>
+State* control_state(Window* w, UINT message) {
+    if (w == nullptr) return nullptr;
+    if (message == WM_CREATE && w->control == nullptr) {
+        mark_control_class(w);
+        w->control = new State{};
+    }
+    auto* state = static_cast<State*>(w->control);
+    if (message == WM_NCDESTROY) {
+        delete state;
+        w->control = nullptr;
+        return nullptr;
+    }
+    return state;
+}
+
 // The font a control draws and measures with: its WM_SETFONT font, or the
 // system font when it has none (or the handle is not a font).
 Font* control_font(Window* control);

@@ -199,20 +199,12 @@ UINT dialog_code(const Window* w) {
 
 LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = window_from_handle(hwnd);
-    if (w == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
-    if (message == WM_CREATE) {
-        mark_control_class(w);
-        w->control = new ButtonState{};
-        return 0;
-    }
-    auto* s = static_cast<ButtonState*>(w->control);
+    auto* s = control_state<ButtonState>(w, message);
     if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
 
     switch (message) {
-        case WM_NCDESTROY:
-            delete s;
-            w->control = nullptr;
-            return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_CREATE:
+            return 0;
         case WM_PAINT:
             on_paint(w, *s);
             return 0;

@@ -183,20 +183,12 @@ void listbox_on_paint(Window* w, ListState& s) {
 
 LRESULT listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = window_from_handle(hwnd);
-    if (w == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
-    if (message == WM_CREATE) {
-        mark_control_class(w);
-        w->control = new ListState{};
-        return 0;
-    }
-    auto* s = static_cast<ListState*>(w->control);
+    auto* s = control_state<ListState>(w, message);
     if (s == nullptr) return DefWindowProc(hwnd, message, wParam, lParam);
 
     switch (message) {
-        case WM_NCDESTROY:
-            delete s;
-            w->control = nullptr;
-            return DefWindowProc(hwnd, message, wParam, lParam);
+        case WM_CREATE:
+            return 0;
         case WM_PAINT:
             listbox_on_paint(w, *s);
             return 0;

@@ -124,7 +124,7 @@ TEST_F(LoadBitmapTest, BrokenNameTablesFindNothingPastTheBreak) {
 
 struct DecodeCase {
     const char* what;
-    DibSpec spec;
+    DibSpec dib;
     std::vector<std::vector<std::uint32_t>> expected;   // 0xRRGGBB, top row first
 };
 
@@ -164,14 +164,14 @@ class DecodeTest : public ResourceTest {};
 TEST_F(DecodeTest, EachColourDepthGivesItsPixels) {
     for (const DecodeCase& c : kDecodeCases) {
         clear();
-        add(RT_BITMAP, 1, make_dib(c.spec));
+        add(RT_BITMAP, 1, make_dib(c.dib));
         HBITMAP bitmap = LoadBitmap(GetModuleInstance(), MAKEINTRESOURCE(1));
         const win16::Surface* s = bitmap_surface(bitmap);
         ASSERT_NE(s, nullptr) << c.what;
-        ASSERT_EQ(s->width, c.spec.width) << c.what;
-        ASSERT_EQ(s->height, c.spec.height) << c.what;
-        for (int y = 0; y < c.spec.height; ++y)
-            for (int x = 0; x < c.spec.width; ++x) {
+        ASSERT_EQ(s->width, c.dib.width) << c.what;
+        ASSERT_EQ(s->height, c.dib.height) << c.what;
+        for (int y = 0; y < c.dib.height; ++y)
+            for (int x = 0; x < c.dib.width; ++x) {
                 std::uint32_t want = c.expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
                 EXPECT_EQ(hex(surface_pixel(*s, x, y)), hex(want)) << c.what << " at (" << x << "," << y << ")";
             }

@@ -69,30 +69,30 @@ inline Bytes pack_row(const std::vector<std::uint32_t>& values, int bit_count, s
 
 // The 40-byte header, the palette and the bits. A non-zero height_field is
 // written in place of the height (an icon's header counts its mask's rows).
-inline Bytes make_dib(const DibSpec& spec, int height_field = 0) {
+inline Bytes make_dib(const DibSpec& dib, int height_field = 0) {
     Bytes b;
     put_dword(b, 0, 40);
-    put_dword(b, 4, static_cast<std::uint32_t>(spec.width));
-    int height = height_field != 0 ? height_field : (spec.top_down ? -spec.height : spec.height);
+    put_dword(b, 4, static_cast<std::uint32_t>(dib.width));
+    int height = height_field != 0 ? height_field : (dib.top_down ? -dib.height : dib.height);
     put_dword(b, 8, static_cast<std::uint32_t>(height));
     put_word(b, 12, 1);
-    put_word(b, 14, static_cast<std::uint16_t>(spec.bit_count));
+    put_word(b, 14, static_cast<std::uint16_t>(dib.bit_count));
     put_dword(b, 16, 0);
     put_dword(b, 20, 0);
     put_dword(b, 24, 0);
     put_dword(b, 28, 0);
-    put_dword(b, 32, static_cast<std::uint32_t>(spec.palette.size()));
+    put_dword(b, 32, static_cast<std::uint32_t>(dib.palette.size()));
     put_dword(b, 36, 0);
-    for (std::uint32_t c : spec.palette) {
+    for (std::uint32_t c : dib.palette) {
         b.push_back(static_cast<std::uint8_t>(c));
         b.push_back(static_cast<std::uint8_t>(c >> 8));
         b.push_back(static_cast<std::uint8_t>(c >> 16));
         b.push_back(0);
     }
-    std::size_t stride = stride_of(spec.width, spec.bit_count);
-    for (int i = 0; i < spec.height; ++i) {
-        int y = spec.top_down ? i : spec.height - 1 - i;
-        Bytes row = pack_row(spec.rows[static_cast<std::size_t>(y)], spec.bit_count, stride);
+    std::size_t stride = stride_of(dib.width, dib.bit_count);
+    for (int i = 0; i < dib.height; ++i) {
+        int y = dib.top_down ? i : dib.height - 1 - i;
+        Bytes row = pack_row(dib.rows[static_cast<std::size_t>(y)], dib.bit_count, stride);
         b.insert(b.end(), row.begin(), row.end());
     }
     return b;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "backend/x11_display.h"
 #include "internal.h"
 
 namespace win16 {
@@ -156,6 +157,7 @@ bool SdlBackend::start(std::string& error) {
         SDL_Quit();
         return false;
     }
+    if (SDL_strcmp(driver, "x11") == 0) end_on_lost_x11_display();
     m_started = true;
     m_arrow = make_cursor(SDL_SYSTEM_CURSOR_ARROW);
     m_wait = make_cursor(SDL_SYSTEM_CURSOR_WAIT);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <nwcalls_trace.h>
+#include "temp_dir.h"
 #include <win16.h>
 
 struct RunOptions {
@@ -90,22 +91,6 @@ RunResult RunInChild(const RunOptions& options, std::function<void(Script&)> ent
 
 // For writing network descriptions: a crypt(3) hash of a password.
 std::string HashPassword(const std::string& password);
-
-// A fresh temporary directory, removed by the destructor.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    void write(const std::string& name, const std::string& content) const;
-    std::string read(const std::string& name) const;
-
-private:
-    std::string m_path;
-};
 
 // Adds each failure of a run to the current test, and the child's stderr
 // when there were any.

@@ -132,17 +132,6 @@ bool answers(const std::string& uri) {
 
 }   // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelvora-ldap-XXXXXX";
-    if (mkdtemp(pattern.data())) m_path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-}
-
 int run_program(const std::vector<std::string>& argv, const std::string& log) {
     const pid_t pid = spawn(argv, log);
     if (pid < 0) return -1;

@@ -11,20 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace kelvora_test {
 
-// A temporary directory, removed with everything in it when it goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using ::TempDir;
 
 // Runs a program to its end with its output appended to log. Returns its
 // exit status, or -1 when it could not be run.

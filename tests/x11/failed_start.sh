@@ -19,11 +19,9 @@ read -r x y w h < <(geometry "$id")
 # No title bar: the box is drawn whole by the program, centred on the screen.
 [ $(( x + w / 2 )) -ge 399 ] && [ $(( x + w / 2 )) -le 401 ] || fail "not centred across: $x $w"
 [ $(( y + h / 2 )) -ge 299 ] && [ $(( y + h / 2 )) -le 301 ] || fail "not centred down: $y $h"
-import -window root "$ARTEFACTS/failed_start.png" 2>/dev/null || true
+settled_shot "$ARTEFACTS/failed_start.png" "${w}x${h}+${x}+${y}" || true
 
-xdotool mousemove $(( x + w / 2 )) $(( y + 5 ))
-xdotool windowfocus "$id" 2>/dev/null || true
-sleep 0.2
+give_focus "$id"
 xdotool key Return
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"

@@ -73,3 +73,28 @@ give_focus() {
   done
   fail "the keyboard focus did not reach window $1"
 }
+
+# settled_shot FILE REGION: screenshots FILE until REGION ("WxH+X+Y") looks
+# the same twice in a row, within 10 seconds.
+settled_shot() {
+  local last="" now
+  for _ in $(seq 50); do
+    import -window root "$1" 2>/dev/null || true
+    now=$(convert "$1" -crop "$2" -format '%#' info: 2>/dev/null || true)
+    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+    sleep 0.1
+  done
+  return 1
+}
+
+# changed_shot FILE REGION BEFORE: screenshots FILE until REGION's signature
+# differs from BEFORE, within 10 seconds.
+changed_shot() {
+  for _ in $(seq 50); do
+    import -window root "$1" 2>/dev/null || true
+    [ "$(convert "$1" -crop "$2" -format '%#' info: 2>/dev/null || true)" != "$3" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}

@@ -15,22 +15,16 @@ PROGRAM_PID=$!
 id=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
 read -r x y w h < <(geometry "$id")
 [ "$x $y $w $h" = "150 152 500 275" ] || fail "outer rectangle is $x $y $w $h"
-sleep 0.3
-import -window root "$ARTEFACTS/main_window.png" 2>/dev/null || true
-
-# Under Xvfb without a window manager the keyboard focus follows the pointer.
-xdotool mousemove $(( x + 250 )) $(( y + 100 ))
-xdotool windowfocus "$id" 2>/dev/null || true
-sleep 0.2
-xdotool type --delay 20 "abc"
-sleep 0.3
-import -window root "$ARTEFACTS/main_window_typed.png" 2>/dev/null || true
 # The old-password field (client x 350 to 470, y 10 to 40) shows the
-# placeholders: its part of the window changed, and nothing left of it did.
+# placeholders: its part of the window changes, and nothing left of it does.
 field="130x60+$(( x + 345 ))+$(( y + 10 ))"
 rest="300x200+$(( x + 5 ))+$(( y + 60 ))"
 crop() { convert "$1" -crop "$2" -format '%#' info: 2>/dev/null; }
-[ "$(crop "$ARTEFACTS/main_window.png" "$field")" != "$(crop "$ARTEFACTS/main_window_typed.png" "$field")" ] \
+settled_shot "$ARTEFACTS/main_window.png" "${w}x${h}+${x}+${y}" || fail "the window never settled"
+
+give_focus "$id"
+xdotool type --delay 20 "abc"
+changed_shot "$ARTEFACTS/main_window_typed.png" "$field" "$(crop "$ARTEFACTS/main_window.png" "$field")" \
   || fail "typing did not reach the old-password field"
 [ "$(crop "$ARTEFACTS/main_window.png" "$rest")" = "$(crop "$ARTEFACTS/main_window_typed.png" "$rest")" ] \
   || fail "typing changed something other than the old-password field"

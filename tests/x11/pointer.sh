@@ -16,7 +16,7 @@ PROGRAM_PID=$!
 
 id=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
 read -r x y w h < <(geometry "$id")
-sleep 0.3
+sleep 0.5
 
 # Cancel stands at client (320, 190), 63 x 39; the client area begins a few
 # pixels in from the frame and below the caption.
@@ -25,21 +25,37 @@ cy=$(( y + 24 + 190 + 19 ))
 button="55x31+$(( cx - 27 ))+$(( cy - 15 ))"
 crop() { convert "$1" -crop "$2" -format '%#' info: 2>/dev/null; }
 
-import -window root "$ARTEFACTS/pointer_before.png" 2>/dev/null || true
+shot() { import -window root "$ARTEFACTS/$1.png" 2>/dev/null || true; }
+# wait_for_button SAME|DIFFERENT NAME: takes screenshots NAME until the
+# button area is (or is no longer) as it was before, within 10 seconds.
+wait_for_button() {
+  for _ in $(seq 50); do
+    shot "$2"
+    local now
+    now=$(crop "$ARTEFACTS/$2.png" "$button")
+    if [ "$1" = SAME ] && [ "$now" = "$before" ]; then return 0; fi
+    if [ "$1" = DIFFERENT ] && [ "$now" != "$before" ]; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+# The button as drawn once the window has settled: two looks alike in a row.
+before=""
+for _ in $(seq 50); do
+  shot pointer_before
+  now=$(crop "$ARTEFACTS/pointer_before.png" "$button")
+  [ -n "$before" ] && [ "$now" = "$before" ] && break
+  before=$now
+  sleep 0.1
+done
 xdotool mousemove "$cx" "$cy" mousedown 1
-sleep 0.3
-import -window root "$ARTEFACTS/pointer_pressed.png" 2>/dev/null || true
+wait_for_button DIFFERENT pointer_pressed || fail "pressing Cancel did not show it pressed"
 xdotool mousemove 5 5
 sleep 0.2
 xdotool mouseup 1
-sleep 0.3
-import -window root "$ARTEFACTS/pointer_released.png" 2>/dev/null || true
-
+wait_for_button SAME pointer_released || fail "Cancel did not come back up after the release outside the window"
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "a release away from Cancel ended the program"
-[ "$(crop "$ARTEFACTS/pointer_before.png" "$button")" != "$(crop "$ARTEFACTS/pointer_pressed.png" "$button")" ] \
-  || fail "pressing Cancel did not show it pressed"
-[ "$(crop "$ARTEFACTS/pointer_before.png" "$button")" = "$(crop "$ARTEFACTS/pointer_released.png" "$button")" ] \
-  || fail "Cancel did not come back up after the release outside the window"
 
 xdotool mousemove "$cx" "$cy" click 1
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS

@@ -157,7 +157,7 @@ bool SdlBackend::start(std::string& error) {
         SDL_Quit();
         return false;
     }
-    if (SDL_strcmp(driver, "x11") == 0) end_on_lost_x11_display();
+    if (SDL_strcmp(driver, "x11") == 0) handle_x11_errors();
     m_started = true;
     m_arrow = make_cursor(SDL_SYSTEM_CURSOR_ARROW);
     m_wait = make_cursor(SDL_SYSTEM_CURSOR_WAIT);

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace win16 {
 namespace {
 
@@ -14,8 +16,22 @@ int on_display_lost(Display*) {
     _exit(1);
 }
 
+// A request that named a window the server no longer knows (one just
+// destroyed, say) is harmless; Xlib's default would end the program for it.
+// Other protocol errors are reported and the program goes on.
+int on_protocol_error(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    char text[128] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "win16: X error ignored: %s (request %d)\n", text, error->request_code);
+    return 0;
+}
+
 }   // namespace
 
-void end_on_lost_x11_display() { XSetIOErrorHandler(on_display_lost); }
+void handle_x11_errors() {
+    XSetIOErrorHandler(on_display_lost);
+    XSetErrorHandler(on_protocol_error);
+}
 
 }   // namespace win16

@@ -6,7 +6,8 @@ namespace win16 {
 
 // When the X server goes away, ends the process at once with status 1
 // instead of letting Xlib's exit() run clean-up that talks to the dead
-// connection and aborts.
-void end_on_lost_x11_display();
+// connection and aborts; and keeps a harmless protocol error (a request
+// for a window already gone) from ending the program.
+void handle_x11_errors();
 
 }   // namespace win16

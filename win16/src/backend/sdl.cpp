@@ -171,7 +171,11 @@ void SdlBackend::stop() {
     for (SDL_Cursor* c : {m_arrow, m_wait, m_ibeam})
         if (c != nullptr) SDL_FreeCursor(c);
     m_arrow = m_wait = m_ibeam = nullptr;
-    SDL_Quit();
+    // No SDL_Quit at the end of the process: on X it puts Xlib's default
+    // error handler back and then closes its connections, and an error
+    // still on its way (a wake-up SDL sent to a window already destroyed)
+    // would then end an orderly exit with status 1. The display server
+    // frees everything of ours when the process goes.
     m_started = false;
 }
 

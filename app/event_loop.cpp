@@ -49,6 +49,7 @@ void dispatch(WORD id) {
         case kDoneButtonId:
         case IDCANCEL:
             Shutdown();
+            break;
         case kHelpButtonId:
             AlertBox(kIconNone, kHelpText, 1, "OK");
             break;

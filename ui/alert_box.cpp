@@ -58,6 +58,9 @@ LRESULT alert_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 0));
             return GetStockObject(LTGRAY_BRUSH);
         case WM_CLOSE:
+            // A close request from the host reaches the box through the
+            // dialog keys as IDCANCEL, like Escape; the box itself is only
+            // ever destroyed by AlertBox.
             return 0;
         default:
             return DefWindowProc(hwnd, message, wParam, lParam);

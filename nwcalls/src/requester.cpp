@@ -51,7 +51,11 @@ NWCCODE Requester::start() {
     const char* config = std::getenv("NWCALLS_CONFIG");
     std::string path, error;
     if (config != nullptr && config[0] != '\0') {
-        path = config;
+        // A description reached through a symbolic link is changed where it
+        // really is, not by putting a file in the link's place.
+        char* real = ::realpath(config, nullptr);
+        path = real != nullptr ? real : config;
+        std::free(real);
     } else {
         path = demo_copy_path(error);
         if (path.empty() || !ensure_demo_copy(path, error)) {

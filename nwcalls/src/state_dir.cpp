@@ -45,7 +45,9 @@ bool ensure_demo_copy(const std::string& path, std::string& error) {
     if (::access(path.c_str(), F_OK) == 0) return true;
     std::string dir = path.substr(0, path.rfind('/'));
     if (!make_directories(dir, error)) return false;
-    return replace_file(path, demo_network_text(), error);
+    // Two programs starting at once on first use both get here: the second
+    // must not overwrite a change the first has stored meanwhile.
+    return create_file_once(path, demo_network_text(), error);
 }
 
 }   // namespace nwcalls

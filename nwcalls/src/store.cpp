@@ -73,7 +73,13 @@ bool read_text_file(const std::string& path, std::string& text, std::string& err
     return true;
 }
 
-bool replace_file(const std::string& path, std::string_view text, std::string& error) {
+namespace {
+
+enum class Placing { Replace, OnlyIfAbsent };
+
+// Writes text beside path (mode 0600, flushed) and puts it in place: renamed
+// over path, or linked to it only if path does not exist yet.
+bool place_file(const std::string& path, std::string_view text, Placing placing, std::string& error) {
     std::string temp = path + ".XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -86,18 +92,30 @@ bool replace_file(const std::string& path, std::string_view text, std::string& e
         error = reason(temp, "cannot write");
         ok = false;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && placing == Placing::Replace && ::rename(temp.c_str(), path.c_str()) != 0) {
         error = reason(path, "cannot replace");
         ok = false;
     }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
+    if (ok && placing == Placing::OnlyIfAbsent && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+        error = reason(path, "cannot create");
+        ok = false;
     }
+    if (!ok || placing == Placing::OnlyIfAbsent) ::unlink(temp.c_str());
+    if (!ok) return false;
     // The new file is in place by now; a directory that cannot be flushed
     // only delays its durability, so the change stands.
     sync_directory(directory_of(path));
     return true;
+}
+
+}   // namespace
+
+bool replace_file(const std::string& path, std::string_view text, std::string& error) {
+    return place_file(path, text, Placing::Replace, error);
+}
+
+bool create_file_once(const std::string& path, std::string_view text, std::string& error) {
+    return place_file(path, text, Placing::OnlyIfAbsent, error);
 }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {

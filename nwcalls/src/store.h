@@ -21,6 +21,10 @@ bool read_text_file(const std::string& path, std::string& text, std::string& err
 // directory flushed. On failure the old file is left whole.
 bool replace_file(const std::string& path, std::string_view text, std::string& error);
 
+// Writes a new file in the same way, but only where none is: a file that is
+// there already (another program made it first) is kept and counts as done.
+bool create_file_once(const std::string& path, std::string_view text, std::string& error);
+
 // An exclusive flock on "<path>.lock", held for the object's lifetime.
 class FileLock {
 public:

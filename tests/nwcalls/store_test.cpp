@@ -201,3 +201,34 @@ TEST_F(NetworkTest, RewrittenFileKeepsEverythingButComments) {
 }
 
 }   // namespace
+
+namespace {
+
+// A description reached through a symbolic link is changed where it really
+// is: the link stays a link, and the file it points to holds the change.
+TEST_F(NetworkTest, DescriptionReachedThroughALinkIsChangedWhereItIs) {
+    std::string real = m_dir + "/real.toml";
+    {
+        std::ofstream out(real, std::ios::binary);
+        out << nwtest::with_hashes(nwtest::kOneServer);
+    }
+    ASSERT_EQ(::symlink(real.c_str(), m_config.c_str()), 0);
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
+    ASSERT_EQ(change("FS1", "GUEST", "DEMO", "SECRET42"), NWE_OK);
+    EXPECT_TRUE(std::filesystem::is_symlink(m_config));
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
+    EXPECT_EQ(change("FS1", "GUEST", "SECRET42", "OTHER"), NWE_OK) << "the change reached the real file";
+}
+
+// The demo copy is made only where none is: one that another program made
+// (and may have changed) in the meantime is kept.
+TEST_F(NetworkTest, FileMadeOnceKeepsOneThatIsThere) {
+    std::string path = m_dir + "/made.toml", error;
+    ASSERT_TRUE(nwcalls::create_file_once(path, "first", error)) << error;
+    EXPECT_EQ(nwtest::mode_of(path), 0600u);
+    ASSERT_TRUE(nwcalls::create_file_once(path, "second", error)) << error;
+    EXPECT_EQ(nwtest::read_file(path), "first");
+    EXPECT_EQ(files_in(m_dir), 1u) << "no temporary file is left";
+}
+
+}   // namespace

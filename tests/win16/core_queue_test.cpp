@@ -32,6 +32,23 @@ TEST_F(QueueTest, PeekWithAKeyRangeTakesOnlyKeysAndLeavesTheRestInOrder) {
     EXPECT_EQ(rest, (std::vector<UINT>{WM_MOUSEMOVE, WM_USER}));
 }
 
+// The queue is a fixed table: once it is full PostMessage says so and the
+// messages already in it stay whole and in order.
+TEST_F(QueueTest, FullQueueRefusesFurtherMessages) {
+    HWND w = top_level();
+    int taken = 0;
+    while (PostMessage(w, WM_USER, static_cast<WPARAM>(taken), 0)) ++taken;
+    EXPECT_GE(taken, 100);
+    MSG msg;
+    for (int i = 0; i < taken; ++i) {
+        ASSERT_TRUE(PeekMessage(&msg, 0, WM_USER, WM_USER, PM_REMOVE));
+        ASSERT_EQ(msg.wParam, static_cast<WPARAM>(i));
+    }
+    EXPECT_FALSE(PeekMessage(&msg, 0, WM_USER, WM_USER, PM_REMOVE));
+    EXPECT_TRUE(PostMessage(w, WM_USER, 0, 0)) << "room again once it is taken";
+    PeekMessage(&msg, 0, WM_USER, WM_USER, PM_REMOVE);
+}
+
 TEST_F(QueueTest, WindowFilterTakesTheWindowAndItsDescendantsOnly) {
     HWND a = top_level();
     HWND a_child = child(a, 1);

@@ -114,7 +114,7 @@ void input_mouse_move(POINT screen);
 void input_mouse_button(POINT screen, bool down);
 void input_close(HWND top_level);
 
-void post_to_queue(const MSG& msg);
+bool post_to_queue(const MSG& msg);   // false when the queue is full
 void send_set_focus_messages(HWND old_focus, HWND new_focus);
 // Drops queued messages for a window that is being destroyed.
 void forget_window(HWND hwnd);

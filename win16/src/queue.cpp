@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <deque>
 
 #include "internal.h"
+#include "message_queue.h"
 
 namespace win16 {
 
 namespace {
 
-std::deque<MSG> g_queue;
+MessageQueue g_queue;
 HWND g_focus = 0;
 HWND g_capture = 0;
 std::array<bool, 256> g_key_down{};    // as the host reports it now
@@ -106,7 +106,7 @@ HWND addressee(const MSG& m) {
 // key state still counts.
 void drop_unaddressed_keys() {
     if (key_target() != 0) return;
-    std::erase_if(g_queue, [](const MSG& m) {
+    g_queue.erase_if([](const MSG& m) {
         if (m.hwnd != kFocusWindow) return false;
         note_key_state(m);
         return true;
@@ -115,8 +115,8 @@ void drop_unaddressed_keys() {
 
 }   // namespace
 
-void post_to_queue(const MSG& msg) {
-    g_queue.push_back(msg);
+bool post_to_queue(const MSG& msg) {
+    return g_queue.push_back(msg);
 }
 
 void send_set_focus_messages(HWND old_focus, HWND new_focus) {
@@ -125,7 +125,7 @@ void send_set_focus_messages(HWND old_focus, HWND new_focus) {
 }
 
 void forget_window(HWND hwnd) {
-    std::erase_if(g_queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    g_queue.erase_if([hwnd](const MSG& m) { return m.hwnd == hwnd; });
     if (g_focus == hwnd) g_focus = 0;
     if (g_capture == hwnd) ReleaseCapture();
 }
@@ -206,8 +206,7 @@ using namespace win16;
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd != 0 && !IsWindow(hwnd)) return FALSE;
-    post_to_queue(make_msg(hwnd, message, wParam, lParam));
-    return TRUE;
+    return post_to_queue(make_msg(hwnd, message, wParam, lParam)) ? TRUE : FALSE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -222,14 +221,14 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     if (msg == nullptr) return FALSE;
     poll_backend();
     drop_unaddressed_keys();
-    auto it = std::find_if(g_queue.begin(), g_queue.end(), [&](const MSG& m) {
+    std::size_t at = g_queue.find_if([&](const MSG& m) {
         return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax);
     });
-    if (it != g_queue.end()) {
-        *msg = *it;
-        msg->hwnd = addressee(*it);
+    if (at != MessageQueue::npos) {
+        *msg = g_queue[at];
+        msg->hwnd = addressee(g_queue[at]);
         if (removeFlags & PM_REMOVE) {
-            g_queue.erase(it);
+            g_queue.erase(at);
             note_key_state(*msg);
         }
         return TRUE;

@@ -257,7 +257,6 @@ WORD AlertBox(WORD icon, const char* text, WORD defaultButton, const char* capti
     Pieces lines = split(text != nullptr ? text : "", kMaxLines);
     Pieces buttons = split(captions != nullptr ? captions : "", kMaxButtons);
     if (buttons.count == 0) buttons = split("OK", 1);
-    HWND previous_focus = GetFocus();
     s_alert = Alert{};
     s_alert.box = create_box(icon, lines, buttons, defaultButton);
     if (s_alert.box == 0) return 2;
@@ -275,6 +274,8 @@ WORD AlertBox(WORD icon, const char* text, WORD defaultButton, const char* capti
     DestroyWindow(s_alert.box);
     ReleaseCapture();
     s_alert = Alert{};
-    if (previous_focus != 0 && IsWindow(previous_focus)) SetFocus(previous_focus);
+    // The focus went with the box's button. The caller moves it where it
+    // wants it; otherwise the event loop's focus check puts it back into the
+    // old-password field.
     return result;
 }

@@ -174,13 +174,21 @@ INSTANTIATE_TEST_SUITE_P(Closers, PartialFailure,
 TEST_F(PasswordChange, SuccessEverywhereOffersOnlyOkAndEscapeGoesOn) {
     RunResult run = RunProgram(SimpleNetwork({"FS1", "FS2", "FS3"}).write(m_dir),
                                {Fill("secret", "newpass", "newpass"), Press(VK_RETURN),
-                                Then(LookAtAlert(), Press(VK_ESCAPE)), Then(NoteAfter(), Press(VK_ESCAPE))});
+                                Then(LookAtAlert(), Press(VK_ESCAPE)),
+                                Then(NoteAfter(),
+                                     [](Script& s) {
+                                         s.note("change face", s.text(ChangeButton));
+                                         s.key(VK_ESCAPE);
+                                     })});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|Password Changed on FS2|Password Changed on FS3|");
     EXPECT_EQ(run.first("captions"), "OK");
-    // Escape in the report gives 2: the program goes on, the focus where it was.
+    // Escape in the report gives 2: the program goes on. The focus went with
+    // the report; the loop puts it into the old-password field, and the
+    // Change button keeps the one-picture face of its released picture.
     EXPECT_EQ(run.first("alert after"), "no");
-    EXPECT_EQ(run.first("focus after"), "ChangeButton");
+    EXPECT_EQ(run.first("focus after"), "OldPasswordEdit");
+    EXPECT_EQ(run.first("change face").find(','), std::string::npos) << run.first("change face");
     EXPECT_EQ(run.exit_status, 0);
 }
 

@@ -15,6 +15,9 @@ namespace {
 // Limits on the numbers a description holds.
 constexpr std::int64_t kMaxMinLength = 127;
 constexpr std::int64_t kMaxHistory = 64;
+// Any one list (servers, attachments, bindery names, users, earlier hashes)
+// holds at most this many entries, which keeps the duplicate checks cheap.
+constexpr std::size_t kMaxEntries = 1024;
 
 // Typed access to one table of the description, with the field's path in
 // every error ("servers[2].users[1].hash", counting from 1).
@@ -93,6 +96,7 @@ public:
         if (node == nullptr) return required ? fail(key, "missing") : true;
         const auto* array = node->as_array();
         if (array == nullptr) return fail(key, "must be an array of tables");
+        if (array->size() > kMaxEntries) return fail(key, "more than " + std::to_string(kMaxEntries) + " entries");
         for (const toml::node& element : *array) {
             if (!element.is_table()) return fail(key, "must be an array of tables");
             out.push_back(element.as_table());
@@ -106,6 +110,7 @@ public:
         if (node == nullptr) return true;
         const auto* array = node->as_array();
         if (array == nullptr) return fail(key, "must be an array of strings");
+        if (array->size() > kMaxEntries) return fail(key, "more than " + std::to_string(kMaxEntries) + " entries");
         for (const toml::node& element : *array) {
             if (!element.is_string()) return fail(key, "must be an array of strings");
             out.push_back(element.as_string()->get());
@@ -155,6 +160,7 @@ bool read_workstation(const toml::table& root, Workstation& out, std::string& er
 
 bool read_hash(Fields& f, std::string_view key, const std::string& value) {
     if (!is_well_formed_hash(value)) return f.fail(key, "not a crypt(3) hash (make one with nwcalls-hash)");
+    if (!has_bounded_cost(value)) return f.fail(key, "a hash setting costlier than libcrypt would make");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "wipe.h"
 
@@ -79,6 +80,59 @@ bool is_well_formed_hash(const std::string& text) {
         if (text.starts_with(m.prefix)) return tail.size() == m.tail_length;
     }
     return true;
+}
+
+namespace {
+
+constexpr int kMaxGensaltCost = 11;           // libcrypt's highest yescrypt and scrypt cost
+constexpr unsigned long kMaxShaRounds = 1000000;   // 200 times libcrypt's default
+constexpr int kMaxBcryptCost = 14;
+
+// The parameter fields libcrypt makes for a method at every cost it takes,
+// e.g. "j75" to "jFT" for yescrypt.
+std::vector<std::string> settings_made_for(const char* prefix, std::size_t field_length) {
+    std::vector<std::string> fields;
+    for (int cost = 1; cost <= kMaxGensaltCost; ++cost) {
+        char setting[CRYPT_GENSALT_OUTPUT_SIZE] = {};
+        if (crypt_gensalt_rn(prefix, cost, nullptr, 0, setting, sizeof setting) == nullptr) continue;
+        std::string_view made(setting);
+        made.remove_prefix(std::strlen(prefix));
+        fields.emplace_back(made.substr(0, field_length == 0 ? made.find('$') : field_length));
+    }
+    return fields;
+}
+
+bool field_is_one_of(std::string_view rest, std::size_t length, const std::vector<std::string>& allowed) {
+    for (const std::string& field : allowed)
+        if (rest.substr(0, length == 0 ? rest.find('$') : length) == field) return true;
+    return false;
+}
+
+}   // namespace
+
+bool has_bounded_cost(const std::string& hash) {
+    std::string_view h(hash);
+    if (h.starts_with("$y$") || h.starts_with("$gy$")) {
+        static const std::vector<std::string> yescrypt = settings_made_for("$y$", 0);
+        return field_is_one_of(h.substr(h.find('$', 1) + 1), 0, yescrypt);
+    }
+    if (h.starts_with("$7$")) {
+        static const std::vector<std::string> scrypt = settings_made_for("$7$", 11);
+        return field_is_one_of(h.substr(3), 11, scrypt);
+    }
+    if (h.starts_with("$2")) {
+        std::size_t cost_at = h.find('$', 1) + 1;
+        if (cost_at + 2 > h.size()) return false;
+        int cost = (h[cost_at] - '0') * 10 + (h[cost_at + 1] - '0');
+        return cost >= 0 && cost <= kMaxBcryptCost;
+    }
+    if (h.starts_with("$5$rounds=") || h.starts_with("$6$rounds=")) {
+        std::string_view digits = h.substr(10, h.find('$', 10) - 10);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        return std::stoul(std::string(digits)) <= kMaxShaRounds;
+    }
+    return true;   // the other methods have a fixed cost
 }
 
 }   // namespace nwcalls

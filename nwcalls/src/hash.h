@@ -19,4 +19,10 @@ std::optional<std::string> make_hash(std::string_view password);
 // crypt_checksalt() accepts followed by a hash of the method's length.
 bool is_well_formed_hash(const std::string& text);
 
+// True when checking a password against the hash costs no more than the
+// costliest setting libcrypt itself would make: the setting of a stored
+// hash chooses crypt's work, and a description must not be able to make a
+// change take days.
+bool has_bounded_cost(const std::string& hash);
+
 }   // namespace nwcalls

@@ -46,9 +46,17 @@ void sync_directory(const std::string& dir) {
 }   // namespace
 
 bool read_text_file(const std::string& path, std::string& text, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or a device in the description's place must not
+    // hang the start.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = reason(path, "cannot open");
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        ::close(fd);
         return false;
     }
     text.clear();
@@ -120,7 +128,7 @@ bool create_file_once(const std::string& path, std::string_view text, std::strin
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
     std::string lock_path = path + ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
     auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -40,20 +41,35 @@ private:
     bool m_active = false;
 };
 
-// Reads one line on standard input, prompting and without echo on a
-// terminal.
-std::string read_password() {
-    if (isatty(STDIN_FILENO)) std::fputs("Password: ", stderr);
-    std::string password;
-    EchoOff quiet;
-    std::getline(std::cin, password);
-    return password;
-}
+// A password read into a fixed buffer, wiped when it goes: no stream
+// buffer or growing string keeps a copy.
+class Password {
+public:
+    Password() = default;
+    Password(const Password&) = delete;
+    Password& operator=(const Password&) = delete;
+    ~Password() { nwcalls::wipe(m_bytes.data(), m_bytes.size()); }
+
+    // Reads one line on standard input, prompting and without echo on a
+    // terminal. A longer line is cut at the buffer's size.
+    void read_line() {
+        if (isatty(STDIN_FILENO)) std::fputs("Password: ", stderr);
+        EchoOff quiet;
+        char c = 0;
+        while (m_length < m_bytes.size() && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') m_bytes[m_length++] = c;
+        c = 0;
+    }
+    std::string_view view() const { return {m_bytes.data(), m_length}; }
+
+private:
+    std::array<char, 256> m_bytes{};
+    std::size_t m_length = 0;
+};
 
 int print_hash() {
-    std::string password = read_password();
-    std::optional<std::string> hash = nwcalls::make_hash(password);
-    nwcalls::wipe(password);
+    Password password;
+    password.read_line();
+    std::optional<std::string> hash = nwcalls::make_hash(password.view());
     if (!hash) {
         std::fputs("nwcalls-hash: libcrypt could not hash the password\n", stderr);
         return 1;
@@ -63,10 +79,9 @@ int print_hash() {
 }
 
 int check_hash(const std::string& stored) {
-    std::string password = read_password();
-    bool matches = nwcalls::hash_matches(password, stored);
-    nwcalls::wipe(password);
-    return matches ? 0 : 1;
+    Password password;
+    password.read_line();
+    return nwcalls::hash_matches(password.view(), stored) ? 0 : 1;
 }
 
 }   // namespace

@@ -67,6 +67,9 @@ const BadDescription kBadDescriptions[] = {
     {"TruncatedHash", nullptr, "servers[1].users[1].hash: not a crypt(3) hash"},
     {"PasswordInTheClear", nullptr, "servers[1].users[1].hash: not a crypt(3) hash"},
     {"MalformedPreviousHash", nullptr, "servers[1].users[1].previous: not a crypt(3) hash"},
+    {"TooManyBinderyNames", nullptr, "servers[1].bindery: more than 1024 entries"},
+    {"CostlyBcryptHash", nullptr, "servers[1].users[1].hash: a hash setting costlier"},
+    {"CostlyShaRounds", nullptr, "servers[1].users[1].hash: a hash setting costlier"},
     {"MinLengthWrongType", nullptr, "servers[1].users[1].min_length: must be an integer"},
     {"NegativeMinLength", nullptr, "servers[1].users[1].min_length: must be from 0"},
     {"AnswerTooLarge", nullptr, "servers[1].answer: must be from 0 to 65535"},
@@ -116,6 +119,18 @@ std::string text_of(const BadDescription& c) {
     if (name == "AnswerTooLarge") return one_server("", "answer = 0x10000");
     if (name == "LockedNotABool") return one_server("", "bindery_locked = \"yes\"");
     if (name == "UnknownKey") return one_server("", "", R"({ name = "GUEST", hash = "@D@", min_lenght = 8 })");
+    if (name == "TooManyBinderyNames") {
+        std::string names;
+        for (int i = 0; i < 1025; ++i) names += ", \"S" + std::to_string(i) + "\"";
+        std::string t = one_server("", "");
+        return t.replace(t.find("[\"FS1\"]"), 7, "[\"FS1\"" + names + "]");
+    }
+    // Well-formed hashes whose settings would make every check take days.
+    if (name == "CostlyBcryptHash")
+        return one_server("", "", "{ name = \"GUEST\", hash = \"$2b$31$" + std::string(53, 'a') + "\" }");
+    if (name == "CostlyShaRounds")
+        return one_server("", "",
+                          "{ name = \"GUEST\", hash = \"$6$rounds=999999999$saltsalt$" + std::string(86, 'a') + "\" }");
     if (name == "UnknownKind") return one_server("", "kind = \"novell\"");
     if (name == "UsersNotTables") {
         std::string t = one_server("", "");
@@ -223,6 +238,62 @@ TEST_F(DemoNetwork, ShortPasswordIsRefusedOnlyWhereTheRulesSaySo) {
     EXPECT_EQ(change("KELVORA_FS1", "GUEST", "DEMO", "NEW"), NWE_OK);
     EXPECT_EQ(change("KELVORA_FS2", "GUEST", "DEMO", "NEW"), 0xD8);
     EXPECT_EQ(change("KELVORA_FS3", "GUEST", "DEMO", "NEW"), NWE_OK);
+}
+
+}   // namespace
+
+namespace {
+
+struct PlantedCase {
+    const char* name;
+    void (*plant)(const std::string& copy);   // what is in the demo copy's place before the start
+    const char* reason;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedDemoCopy : public DemoNetwork, public ::testing::WithParamInterface<PlantedCase> {};
+
+// Whatever is in the demo copy's place must be a file of the user's alone;
+// anything else is refused at once (a FIFO must not hang the start).
+TEST_P(PlantedDemoCopy, IsRefusedWithTheReason) {
+    std::string dir = m_copy.substr(0, m_copy.rfind('/'));
+    std::filesystem::create_directories(dir);
+    ::chmod(dir.c_str(), 0700);
+    GetParam().plant(m_copy);
+    ::testing::internal::CaptureStderr();
+    NWCCODE code = NWCALLSINIT(nullptr, nullptr);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, NWE_REQUESTER_FAILURE);
+    EXPECT_NE(said.find(GetParam().reason), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, PlantedDemoCopy,
+    ::testing::Values(
+        PlantedCase{"Fifo", [](const std::string& copy) { ::mkfifo(copy.c_str(), 0600); }, "alone"},
+        PlantedCase{"WritableByOthers",
+                    [](const std::string& copy) {
+                        std::ofstream(copy) << "# someone else's\n";
+                        ::chmod(copy.c_str(), 0666);
+                    },
+                    "alone"},
+        PlantedCase{"LinkElsewhere",
+                    [](const std::string& copy) { ::symlink("/etc/hostname", copy.c_str()); }, "alone"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DemoNetwork, SharedStateFolderIsRefused) {
+    std::string dir = m_copy.substr(0, m_copy.rfind('/'));
+    std::filesystem::create_directories(dir);
+    ::chmod(dir.c_str(), 0777);
+    EXPECT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_REQUESTER_FAILURE);
+}
+
+TEST_F(NetworkTest, DescriptionThatIsNotAFileIsRefused) {
+    ASSERT_EQ(::mkfifo(m_config.c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_REQUESTER_FAILURE);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
 }
 
 }   // namespace

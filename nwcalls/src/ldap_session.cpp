@@ -4,10 +4,13 @@
 #include "ldap_session.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 
 namespace nwcalls::ldap {
@@ -38,6 +41,53 @@ bool is_loopback(const sockaddr_storage& peer) {
     return false;
 }
 
+// A socket layer under libldap's own (and under TLS) that makes every read
+// and write give up after the answer timeout (its milliseconds are the
+// layer's private pointer). A blocking socket has SO_RCVTIMEO/SO_SNDTIMEO,
+// and its EAGAIN means they ran out. libldap makes the socket non-blocking
+// for the TLS handshake and then retries EAGAIN without waiting or end;
+// there the layer waits for the socket itself. Either way the caller sees
+// ETIMEDOUT, a failure, where it would have retried.
+ber_slen_t timed(Sockbuf_IO_Desc* layer, bool reading, void* buffer, ber_len_t length) {
+    for (;;) {
+        const ber_slen_t n =
+            reading ? LBER_SBIOD_READ_NEXT(layer, buffer, length) : LBER_SBIOD_WRITE_NEXT(layer, buffer, length);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+        ber_socket_t fd = -1;
+        if (ber_sockbuf_ctrl(layer->sbiod_sb, LBER_SB_OPT_GET_FD, &fd) != 1 || fd < 0) return n;
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0) return n;
+        if (!(flags & O_NONBLOCK)) {
+            errno = ETIMEDOUT;
+            return n;
+        }
+        const auto* limit = static_cast<const std::chrono::milliseconds*>(layer->sbiod_pvt);
+        pollfd wait{fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
+        const int ready = poll(&wait, 1, static_cast<int>(limit->count()));
+        if (ready == 0) errno = ETIMEDOUT;
+        if (ready <= 0) return -1;
+    }
+}
+
+ber_slen_t limited_read(Sockbuf_IO_Desc* layer, void* buffer, ber_len_t length) {
+    return timed(layer, true, buffer, length);
+}
+
+ber_slen_t limited_write(Sockbuf_IO_Desc* layer, void* buffer, ber_len_t length) {
+    return timed(layer, false, buffer, length);
+}
+
+int keep_limit(Sockbuf_IO_Desc* layer, void* limit) {
+    layer->sbiod_pvt = limit;
+    return 0;
+}
+
+int pass_control(Sockbuf_IO_Desc* layer, int option, void* argument) {
+    return LBER_SBIOD_CTRL_NEXT(layer, option, argument);
+}
+
+Sockbuf_IO time_limit_layer{keep_limit, nullptr, pass_control, limited_read, limited_write, nullptr};
+
 // The password-policy request control, sent with bind and password modify.
 class PolicyRequest {
 public:
@@ -57,6 +107,32 @@ private:
 
 }   // namespace
 
+Session::Session() {
+    m_callbacks.lc_add = on_connect;
+    m_callbacks.lc_del = on_disconnect;
+    m_callbacks.lc_arg = this;
+}
+
+// Runs once the TCP connect is done, before any TLS handshake: from here on
+// every read and write of the socket gives up after the answer timeout (a
+// server that stalls mid-handshake or mid-message would otherwise hold a
+// blocking read for ever), and no message may outgrow max_incoming.
+int Session::on_connect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb* callbacks) {
+    const auto* session = static_cast<const Session*>(callbacks->lc_arg);
+    ber_socket_t fd = -1;
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_GET_FD, &fd) != 1 || fd < 0) return -1;
+    const timeval limit = session->m_answer_timeout;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+        return -1;
+    ber_len_t largest = max_incoming;
+    if (ber_sockbuf_ctrl(sb, LBER_SB_OPT_SET_MAX_INCOMING, &largest) != 1) return -1;
+    return ber_sockbuf_add_io(sb, &time_limit_layer, LBER_SBIOD_LEVEL_PROVIDER + 1,
+                              const_cast<std::chrono::milliseconds*>(&session->m_answer_ms));
+}
+
+void Session::on_disconnect(LDAP*, Sockbuf*, ldap_conncb*) {}
+
 NWCCODE Session::open(const DirectoryConfig& config) {
     close();
     if (ldap_initialize(&m_ld, config.uri.c_str()) != LDAP_SUCCESS) {
@@ -68,6 +144,7 @@ NWCCODE Session::open(const DirectoryConfig& config) {
     const int version = LDAP_VERSION3;
     const timeval connect_timeout = to_timeval(config.connect_timeout);
     m_answer_timeout = to_timeval(config.answer_timeout);
+    m_answer_ms = config.answer_timeout;
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     const int client_context = 0;
     ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -77,6 +154,10 @@ NWCCODE Session::open(const DirectoryConfig& config) {
     ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
     if (!config.ca_file.empty()) ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, config.ca_file.c_str());
     ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &client_context);
+    if (ldap_set_option(m_ld, LDAP_OPT_CONNECT_CB, &m_callbacks) != LDAP_OPT_SUCCESS) {
+        close();
+        return NWE_CONN_DROPPED;
+    }
 
     int rc = ldap_connect(m_ld);
     if (rc == LDAP_SUCCESS && config.start_tls) rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
@@ -121,6 +202,12 @@ int Session::await(int msgid, LDAPMessage*& result) {
     if (rc > 0) return LDAP_SUCCESS;
     if (result) ldap_msgfree(result);
     result = nullptr;
+    return no_answer(rc, msgid);
+}
+
+// The code for ldap_result's rc of 0 (nothing in time: the request is
+// abandoned) or below (the link failed).
+int Session::no_answer(int rc, int msgid) {
     if (rc == 0) {
         ldap_abandon_ext(m_ld, msgid, nullptr, nullptr);
         return LDAP_TIMEOUT;
@@ -183,19 +270,41 @@ int Session::search(const std::string& base, int scope, const std::string& filte
     timeval limit = m_answer_timeout;
     int msgid = -1;
     int rc = ldap_search_ext(m_ld, base.c_str(), scope, filter.c_str(), attributes.data(), 0, nullptr, nullptr,
-                             &limit, 0, &msgid);
+                             &limit, max_entries, &msgid);
     if (rc != LDAP_SUCCESS) return rc;
-    LDAPMessage* result = nullptr;
-    rc = await(msgid, result);
-    if (rc != LDAP_SUCCESS) return rc;
-    for (LDAPMessage* entry = ldap_first_entry(m_ld, result); entry; entry = ldap_next_entry(m_ld, entry)) {
-        berval** found = ldap_get_values_len(m_ld, entry, attribute.c_str());
-        values.emplace_back(found && found[0] ? std::string(found[0]->bv_val, found[0]->bv_len) : std::string());
-        ldap_value_free_len(found);
+    // One message at a time, so that a server that ignores the size limit
+    // cannot make the library hold more than max_entries entries.
+    const auto deadline = std::chrono::steady_clock::now() + m_answer_ms;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        timeval timeout = to_timeval(left.count() > 0 ? left : std::chrono::milliseconds(0));
+        LDAPMessage* message = nullptr;
+        rc = left.count() > 0 ? ldap_result(m_ld, msgid, LDAP_MSG_ONE, &timeout, &message) : 0;
+        if (rc <= 0) {
+            if (message) ldap_msgfree(message);
+            return no_answer(rc, msgid);
+        }
+        if (rc == LDAP_RES_SEARCH_ENTRY) {
+            if (values.size() == max_entries) {
+                ldap_msgfree(message);
+                ldap_abandon_ext(m_ld, msgid, nullptr, nullptr);
+                return LDAP_SUCCESS;
+            }
+            berval** found = ldap_get_values_len(m_ld, message, attribute.c_str());
+            values.emplace_back(found && found[0] ? std::string(found[0]->bv_val, found[0]->bv_len)
+                                                  : std::string());
+            ldap_value_free_len(found);
+        }
+        if (rc != LDAP_RES_SEARCH_RESULT) {
+            ldap_msgfree(message);
+            continue;
+        }
+        int error = LDAP_OTHER;
+        rc = ldap_parse_result(m_ld, message, &error, nullptr, nullptr, nullptr, nullptr, 1);
+        if (rc != LDAP_SUCCESS) return rc;
+        return error == LDAP_SIZELIMIT_EXCEEDED ? LDAP_SUCCESS : error;
     }
-    int error = LDAP_OTHER;
-    rc = ldap_parse_result(m_ld, result, &error, nullptr, nullptr, nullptr, nullptr, 1);
-    return rc == LDAP_SUCCESS ? error : rc;
 }
 
 }   // namespace nwcalls::ldap

@@ -1,10 +1,13 @@
 // One LDAP connection to a directory server, with every wait bounded: the
-// connect by the connect timeout, each answer by the answer timeout.
+// connect by the connect timeout; the TLS handshake, each read and write of
+// the socket and each answer by the answer timeout.
 #pragma once
 
 #include <ldap.h>
 #include <sys/time.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,9 +16,14 @@
 
 namespace nwcalls::ldap {
 
+// At most this many entries of a search are kept (the rest are not read),
+// and no message of the server may be larger than max_incoming bytes.
+inline constexpr int max_entries = 256;
+inline constexpr std::size_t max_incoming = 1024 * 1024;
+
 class Session {
 public:
-    Session() = default;
+    Session();
     ~Session() { close(); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -41,16 +49,22 @@ public:
     // Entries of a search under base (scope LDAP_SCOPE_ONELEVEL or
     // LDAP_SCOPE_SUBTREE), with the first value of attribute for each, in
     // the order the server returns them; an entry without it gives an empty
-    // value. Returns the LDAP result code.
+    // value; at most max_entries of them, a longer answer cut short and
+    // still LDAP_SUCCESS. Returns the LDAP result code.
     int search(const std::string& base, int scope, const std::string& filter, const std::string& attribute,
                std::vector<std::string>& values);
 
 private:
     int await(int msgid, LDAPMessage*& result);
+    int no_answer(int rc, int msgid);
     Answer finish(int msgid);
+    static int on_connect(LDAP* ld, Sockbuf* sb, LDAPURLDesc* url, sockaddr* address, ldap_conncb* callbacks);
+    static void on_disconnect(LDAP* ld, Sockbuf* sb, ldap_conncb* callbacks);
 
     LDAP* m_ld = nullptr;
     timeval m_answer_timeout{};
+    std::chrono::milliseconds m_answer_ms{0};
+    ldap_conncb m_callbacks{};   // libldap keeps a pointer to it while m_ld lives
 };
 
 }   // namespace nwcalls::ldap

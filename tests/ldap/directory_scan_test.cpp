@@ -74,5 +74,26 @@ TEST_F(DirectoryScan, ServerWithoutServerBaseListsNothing) {
     EXPECT_EQ(Names(), scan_all(*transport, "*", OT_FILE_SERVER));
 }
 
+// A directory with more file servers than the scan keeps: the first 256 the
+// server returns, and the scan still succeeds.
+TEST(DirectoryScanLimit, KeepsTheFirst256Servers) {
+    SlapdOptions o = file_server_options(1);
+    o.servers.clear();
+    for (int i = 0; i < 300; ++i)
+        o.servers.push_back("S" + std::to_string(i));
+    SlapdServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(o, error)) << error;
+    auto transport = directory_transport("FS1", server.toml_fields(quick));
+    ASSERT_TRUE(transport && transport->in_use());
+    nwcalls::ScannedObject object;
+    std::uint32_t count = 0;
+    while (transport->scan_object("*", OT_FILE_SERVER, count, object) == 0)
+        ++count;
+    EXPECT_EQ(256u, count);
+    ASSERT_EQ(0, transport->scan_object("*", OT_FILE_SERVER, 255, object));
+    EXPECT_EQ("S255", object.name);
+}
+
 }   // namespace
 }   // namespace kelvora_test

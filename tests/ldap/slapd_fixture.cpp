@@ -26,6 +26,24 @@ namespace kelvora_test {
 
 namespace {
 
+// The message ID of the LDAP request at the start of data, or -1 when the
+// bytes do not begin one (a short-form ID only: tests send few requests).
+int message_id(const unsigned char* data, std::size_t size) {
+    if (size < 2 || data[0] != 0x30) return -1;
+    std::size_t at = 2 + ((data[1] & 0x80) ? (data[1] & 0x7f) : 0);
+    if (size < at + 3 || data[at] != 0x02 || data[at + 1] != 1) return -1;
+    return data[at + 2];
+}
+
+void send_all(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
 using namespace std::chrono_literals;
 
 std::string read_all(const std::string& path) {
@@ -323,6 +341,57 @@ void SilentListener::serve() {
             char buffer[512];
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) m_bytes += static_cast<std::size_t>(n);
+        }
+    }
+    for (std::size_t i = 1; i < fds.size(); ++i)
+        close(fds[i].fd);
+}
+
+StallingListener::~StallingListener() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_socket >= 0) close(m_socket);
+}
+
+bool StallingListener::start(std::string& error) {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_socket, 16) != 0) {
+        error = "cannot listen on 127.0.0.1";
+        return false;
+    }
+    socklen_t length = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+// Like SilentListener::serve, but the first read of each connection gets
+// the reply.
+void StallingListener::serve() {
+    std::vector<pollfd> fds{{m_socket, POLLIN, 0}};
+    std::vector<bool> answered{false};
+    while (!m_stop) {
+        if (poll(fds.data(), fds.size(), 20) <= 0) continue;
+        if (fds[0].revents & POLLIN) {
+            const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                fds.push_back({client, POLLIN, 0});
+                answered.push_back(false);
+                ++m_connections;
+            }
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
+            if (!(fds[i].revents & POLLIN)) continue;
+            unsigned char buffer[4096];
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0 || answered[i]) continue;
+            answered[i] = true;
+            send_all(fds[i].fd, m_reply(message_id(buffer, static_cast<std::size_t>(n))));
         }
     }
     for (std::size_t i = 1; i < fds.size(); ++i)

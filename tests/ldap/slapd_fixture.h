@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,33 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_bytes{0};
+    std::atomic<std::size_t> m_connections{0};
+    std::thread m_thread;
+};
+
+// A TCP listener that answers the first request of each connection with
+// the bytes reply(message ID of that request) gives, then reads and never
+// writes again: a server that stalls part-way.
+class StallingListener {
+public:
+    using Reply = std::function<std::string(int message_id)>;
+    explicit StallingListener(Reply reply) : m_reply(std::move(reply)) {}
+    ~StallingListener();
+    StallingListener(const StallingListener&) = delete;
+    StallingListener& operator=(const StallingListener&) = delete;
+
+    // Listens on 127.0.0.1 at a free port.
+    bool start(std::string& error);
+    int port() const { return m_port; }
+    std::size_t connections() const { return m_connections.load(); }
+
+private:
+    void serve();
+
+    Reply m_reply;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_connections{0};
     std::thread m_thread;
 };

@@ -84,7 +84,7 @@ bool is_well_formed_hash(const std::string& text) {
 
 namespace {
 
-constexpr int kMaxGensaltCost = 11;           // libcrypt's highest yescrypt and scrypt cost
+constexpr int kMaxGensaltCost = 11;                // libcrypt's highest yescrypt and scrypt cost
 constexpr unsigned long kMaxShaRounds = 1000000;   // 200 times libcrypt's default
 constexpr int kMaxBcryptCost = 14;
 
@@ -128,7 +128,8 @@ bool has_bounded_cost(const std::string& hash) {
     }
     if (h.starts_with("$5$rounds=") || h.starts_with("$6$rounds=")) {
         std::string_view digits = h.substr(10, h.find('$', 10) - 10);
-        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
         return std::stoul(std::string(digits)) <= kMaxShaRounds;
     }

@@ -37,7 +37,6 @@ bool utf8_to_latin1(std::string_view in, std::string& out);
 // it can only ever name a single value of a single RDN.
 std::string escape_dn_value(std::string_view utf8);
 
-
 }   // namespace nwcalls::ldap
 
 namespace nwcalls::ldap {

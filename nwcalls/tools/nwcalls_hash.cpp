@@ -56,7 +56,8 @@ public:
         if (isatty(STDIN_FILENO)) std::fputs("Password: ", stderr);
         EchoOff quiet;
         char c = 0;
-        while (m_length < m_bytes.size() && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') m_bytes[m_length++] = c;
+        while (m_length < m_bytes.size() && ::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+            m_bytes[m_length++] = c;
         c = 0;
     }
     std::string_view view() const { return {m_bytes.data(), m_length}; }

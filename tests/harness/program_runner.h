@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <nwcalls_trace.h>
-#include "temp_dir.h"
 #include <win16.h>
+#include "temp_dir.h"
 
 struct RunOptions {
     std::string config_path;   // NWCALLS_CONFIG; empty: the variable is unset (the demo network)

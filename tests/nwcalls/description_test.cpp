@@ -121,7 +121,8 @@ std::string text_of(const BadDescription& c) {
     if (name == "UnknownKey") return one_server("", "", R"({ name = "GUEST", hash = "@D@", min_lenght = 8 })");
     if (name == "TooManyBinderyNames") {
         std::string names;
-        for (int i = 0; i < 1025; ++i) names += ", \"S" + std::to_string(i) + "\"";
+        for (int i = 0; i < 1025; ++i)
+            names += ", \"S" + std::to_string(i) + "\"";
         std::string t = one_server("", "");
         return t.replace(t.find("[\"FS1\"]"), 7, "[\"FS1\"" + names + "]");
     }
@@ -129,8 +130,8 @@ std::string text_of(const BadDescription& c) {
     if (name == "CostlyBcryptHash")
         return one_server("", "", "{ name = \"GUEST\", hash = \"$2b$31$" + std::string(53, 'a') + "\" }");
     if (name == "CostlyShaRounds")
-        return one_server("", "",
-                          "{ name = \"GUEST\", hash = \"$6$rounds=999999999$saltsalt$" + std::string(86, 'a') + "\" }");
+        return one_server(
+            "", "", "{ name = \"GUEST\", hash = \"$6$rounds=999999999$saltsalt$" + std::string(86, 'a') + "\" }");
     if (name == "UnknownKind") return one_server("", "kind = \"novell\"");
     if (name == "UsersNotTables") {
         std::string t = one_server("", "");
@@ -250,7 +251,9 @@ struct PlantedCase {
     const char* reason;
 };
 
-void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlantedDemoCopy : public DemoNetwork, public ::testing::WithParamInterface<PlantedCase> {};
 
@@ -270,16 +273,16 @@ TEST_P(PlantedDemoCopy, IsRefusedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plants, PlantedDemoCopy,
-    ::testing::Values(
-        PlantedCase{"Fifo", [](const std::string& copy) { ::mkfifo(copy.c_str(), 0600); }, "alone"},
-        PlantedCase{"WritableByOthers",
-                    [](const std::string& copy) {
-                        std::ofstream(copy) << "# someone else's\n";
-                        ::chmod(copy.c_str(), 0666);
-                    },
-                    "alone"},
-        PlantedCase{"LinkElsewhere",
-                    [](const std::string& copy) { ::symlink("/etc/hostname", copy.c_str()); }, "alone"}),
+    ::testing::Values(PlantedCase{"Fifo", [](const std::string& copy) { ::mkfifo(copy.c_str(), 0600); }, "alone"},
+                      PlantedCase{"WritableByOthers",
+                                  [](const std::string& copy) {
+                                      std::ofstream(copy) << "# someone else's\n";
+                                      ::chmod(copy.c_str(), 0666);
+                                  },
+                                  "alone"},
+                      PlantedCase{"LinkElsewhere",
+                                  [](const std::string& copy) { ::symlink("/etc/hostname", copy.c_str()); },
+                                  "alone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoNetwork, SharedStateFolderIsRefused) {

@@ -174,12 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Closers, PartialFailure,
 TEST_F(PasswordChange, SuccessEverywhereOffersOnlyOkAndEscapeGoesOn) {
     RunResult run = RunProgram(SimpleNetwork({"FS1", "FS2", "FS3"}).write(m_dir),
                                {Fill("secret", "newpass", "newpass"), Press(VK_RETURN),
-                                Then(LookAtAlert(), Press(VK_ESCAPE)),
-                                Then(NoteAfter(),
-                                     [](Script& s) {
-                                         s.note("change face", s.text(ChangeButton));
-                                         s.key(VK_ESCAPE);
-                                     })});
+                                Then(LookAtAlert(), Press(VK_ESCAPE)), Then(NoteAfter(), [](Script& s) {
+                                    s.note("change face", s.text(ChangeButton));
+                                    s.key(VK_ESCAPE);
+                                })});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|Password Changed on FS2|Password Changed on FS3|");
     EXPECT_EQ(run.first("captions"), "OK");

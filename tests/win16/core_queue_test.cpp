@@ -37,7 +37,8 @@ TEST_F(QueueTest, PeekWithAKeyRangeTakesOnlyKeysAndLeavesTheRestInOrder) {
 TEST_F(QueueTest, FullQueueRefusesFurtherMessages) {
     HWND w = top_level();
     int taken = 0;
-    while (PostMessage(w, WM_USER, static_cast<WPARAM>(taken), 0)) ++taken;
+    while (PostMessage(w, WM_USER, static_cast<WPARAM>(taken), 0))
+        ++taken;
     EXPECT_GE(taken, 100);
     MSG msg;
     for (int i = 0; i < taken; ++i) {

@@ -28,7 +28,8 @@ public:
     }
     bool push_front(const MSG& msg) {
         if (m_count == kCapacity) return false;
-        for (std::size_t i = m_count; i > 0; --i) m_slots[i] = m_slots[i - 1];
+        for (std::size_t i = m_count; i > 0; --i)
+            m_slots[i] = m_slots[i - 1];
         m_slots[0] = msg;
         ++m_count;
         return true;
@@ -36,7 +37,8 @@ public:
 
     // Removes the message at i; the others keep their order.
     void erase(std::size_t i) {
-        for (; i + 1 < m_count; ++i) m_slots[i] = m_slots[i + 1];
+        for (; i + 1 < m_count; ++i)
+            m_slots[i] = m_slots[i + 1];
         --m_count;
         explicit_bzero(&m_slots[m_count], sizeof(MSG));
     }

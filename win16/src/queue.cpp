@@ -221,9 +221,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     if (msg == nullptr) return FALSE;
     poll_backend();
     drop_unaddressed_keys();
-    std::size_t at = g_queue.find_if([&](const MSG& m) {
-        return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax);
-    });
+    std::size_t at = g_queue.find_if(
+        [&](const MSG& m) { return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax); });
     if (at != MessageQueue::npos) {
         *msg = g_queue[at];
         msg->hwnd = addressee(g_queue[at]);

@@ -52,8 +52,8 @@ TEST(DirectoryStall, EveryStallEndsInADroppedConnection) {
         const char* what;
         const char* scheme;
         bool start_tls;
-        StallingListener::Reply reply;   // empty: never a byte
-        bool in_use;                     // whether the connect at start-up succeeds
+        SilentListener::Reply reply;   // empty: never a byte
+        bool in_use;                   // whether the connect at start-up succeeds
     };
     const Case cases[] = {
         {"ldaps server silent in the handshake", "ldaps", false, {}, false},
@@ -63,7 +63,7 @@ TEST(DirectoryStall, EveryStallEndsInADroppedConnection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StallingListener listener(c.reply ? c.reply : [](int) { return std::string(); });
+        SilentListener listener(c.reply ? c.reply : [](int) { return std::string(); });
         std::string error;
         ASSERT_TRUE(listener.start(error)) << error;
         const std::string fields = std::string("uri = \"") + c.scheme +

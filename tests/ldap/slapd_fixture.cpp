@@ -324,55 +324,9 @@ bool SilentListener::start(const std::string& host, std::string& error) {
     return true;
 }
 
-// Accepts and reads, never writes; polls so that the destructor can stop it.
+// Accepts and reads; answers the first request of a connection when there
+// is a reply. Polls so that the destructor can stop it.
 void SilentListener::serve() {
-    std::vector<pollfd> fds{{m_socket, POLLIN, 0}};
-    while (!m_stop) {
-        if (poll(fds.data(), fds.size(), 20) <= 0) continue;
-        if (fds[0].revents & POLLIN) {
-            const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                fds.push_back({client, POLLIN, 0});
-                ++m_connections;
-            }
-        }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
-            if (!(fds[i].revents & POLLIN)) continue;
-            char buffer[512];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) m_bytes += static_cast<std::size_t>(n);
-        }
-    }
-    for (std::size_t i = 1; i < fds.size(); ++i)
-        close(fds[i].fd);
-}
-
-StallingListener::~StallingListener() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    if (m_socket >= 0) close(m_socket);
-}
-
-bool StallingListener::start(std::string& error) {
-    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_socket, 16) != 0) {
-        error = "cannot listen on 127.0.0.1";
-        return false;
-    }
-    socklen_t length = sizeof address;
-    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { serve(); });
-    return true;
-}
-
-// Like SilentListener::serve, but the first read of each connection gets
-// the reply.
-void StallingListener::serve() {
     std::vector<pollfd> fds{{m_socket, POLLIN, 0}};
     std::vector<bool> answered{false};
     while (!m_stop) {
@@ -389,7 +343,9 @@ void StallingListener::serve() {
             if (!(fds[i].revents & POLLIN)) continue;
             unsigned char buffer[4096];
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0 || answered[i]) continue;
+            if (n <= 0) continue;
+            m_bytes += static_cast<std::size_t>(n);
+            if (!m_reply || answered[i]) continue;
             answered[i] = true;
             send_all(fds[i].fd, m_reply(message_id(buffer, static_cast<std::size_t>(n))));
         }

@@ -88,46 +88,25 @@ private:
     int m_port = 0;
 };
 
-// A TCP listener that accepts connections and never answers, counting the
-// bytes it receives.
+// A TCP listener of the tests' own on a free port: it accepts connections
+// and reads what they send. Without a reply it never writes: a server that
+// accepts and never answers. With one, the first request of each connection
+// gets the bytes reply(message ID of that request) gives, and then nothing
+// more: a server that stalls part-way.
 class SilentListener {
 public:
+    using Reply = std::function<std::string(int message_id)>;
     SilentListener() = default;
+    explicit SilentListener(Reply reply) : m_reply(std::move(reply)) {}
     ~SilentListener();
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
 
-    // Listens on host (a numeric IPv4 address) at a free port.
+    // Listens on host (a numeric IPv4 address), or on 127.0.0.1.
     bool start(const std::string& host, std::string& error);
+    bool start(std::string& error) { return start("127.0.0.1", error); }
     int port() const { return m_port; }
     std::size_t bytes_received() const { return m_bytes.load(); }
-    std::size_t connections() const { return m_connections.load(); }
-
-private:
-    void serve();
-
-    int m_socket = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<std::size_t> m_bytes{0};
-    std::atomic<std::size_t> m_connections{0};
-    std::thread m_thread;
-};
-
-// A TCP listener that answers the first request of each connection with
-// the bytes reply(message ID of that request) gives, then reads and never
-// writes again: a server that stalls part-way.
-class StallingListener {
-public:
-    using Reply = std::function<std::string(int message_id)>;
-    explicit StallingListener(Reply reply) : m_reply(std::move(reply)) {}
-    ~StallingListener();
-    StallingListener(const StallingListener&) = delete;
-    StallingListener& operator=(const StallingListener&) = delete;
-
-    // Listens on 127.0.0.1 at a free port.
-    bool start(std::string& error);
-    int port() const { return m_port; }
     std::size_t connections() const { return m_connections.load(); }
 
 private:
@@ -137,6 +116,7 @@ private:
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_bytes{0};
     std::atomic<std::size_t> m_connections{0};
     std::thread m_thread;
 };

@@ -151,7 +151,8 @@ TEST_P(BadDescriptions, EndInCannotInitializeNetwork) {
                                }});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("alert"), "Cannot Initialize Network");
-    EXPECT_FALSE(run.stderr_text.empty());
+    // The reason goes to standard error for the person who wrote the file.
+    EXPECT_NE(run.stderr_text.find("network.toml"), std::string::npos) << run.stderr_text;
     EXPECT_EQ(run.exit_status, 0);
 }
 

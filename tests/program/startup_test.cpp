@@ -53,26 +53,6 @@ INSTANTIATE_TEST_SUITE_P(Closers, FailedStart,
                                            Closer{"Click", [](Script& s) { s.click_alert_button(1); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FailedStart, BadDescriptionIsReportedOnStandardError) {
-    TempDir dir;
-    dir.write("network.toml", "this is [not toml");
-    RunOptions options;
-    options.config_path = dir.file("network.toml");
-    options.state_dir = dir.file("state");
-    RunResult run = RunProgram(options, {[](Script& s) {
-                                   s.note("text", s.alert().text());
-                                   s.key(VK_RETURN);
-                               }});
-    ExpectNoFailures(run);
-    EXPECT_EQ(run.first("text"), "Cannot Initialize Network");
-    EXPECT_NE(run.stderr_text.find("network.toml"), std::string::npos) << run.stderr_text;
-    EXPECT_EQ(run.exit_status, 0);
-}
-
-}   // namespace
-
-namespace {
-
 // The fatal-error box: the stop icon and the error number, then the end
 // with that number as the status.
 TEST(FatalError, ShowsAStopBoxWithTheNumberAndEnds) {

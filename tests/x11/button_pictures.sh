@@ -16,12 +16,8 @@ BUTTON_Y=190
 BUTTON_SIZE=63x39
 
 start_xvfb 800x600
-export XDG_STATE_HOME="$WORK/state"
-unset NWCALLS_CONFIG
-"$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
-
-main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+start_on_demo_network "$PROGRAM"
+main=$MAIN_WINDOW
 read -r win_x win_y _ _ < <(geometry "$main")
 
 shot() { import -window root "$1" 2>/dev/null; }

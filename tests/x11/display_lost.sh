@@ -5,11 +5,7 @@ PROGRAM=$1
 source "$(dirname "$0")/lib.bash"
 
 start_xvfb 800x600
-export XDG_STATE_HOME="$WORK/state"
-unset NWCALLS_CONFIG
-"$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
-wait_for_window "^Kelvora LITE - 2.0$" >/dev/null || fail "no main window; stderr: $(cat "$WORK/stderr")"
+start_on_demo_network "$PROGRAM"
 
 kill "$XVFB_PID"
 wait "$XVFB_PID" 2>/dev/null || true

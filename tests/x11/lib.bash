@@ -39,6 +39,17 @@ wait_for_window() {
   return 1
 }
 
+# start_on_demo_network PROGRAM: runs the program on the demo network (its
+# copy in the test's own state folder), standard error to $WORK/stderr, and
+# waits for the main window; sets PROGRAM_PID and MAIN_WINDOW.
+start_on_demo_network() {
+  export XDG_STATE_HOME="$WORK/state"
+  unset NWCALLS_CONFIG
+  "$1" 2>"$WORK/stderr" &
+  PROGRAM_PID=$!
+  MAIN_WINDOW=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+}
+
 # wait_for_exit PID: sets EXIT_STATUS to the program's exit status, or to
 # "timeout" when it is still running after 20 seconds. (Not to be called in
 # $(...): the subshell would not be the program's parent.)

@@ -9,12 +9,8 @@ source "$(dirname "$0")/lib.bash"
 mkdir -p "$ARTEFACTS"
 
 start_xvfb 800x600
-export XDG_STATE_HOME="$WORK/state"
-unset NWCALLS_CONFIG
-"$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
-
-id=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+start_on_demo_network "$PROGRAM"
+id=$MAIN_WINDOW
 read -r x y w h < <(geometry "$id")
 sleep 0.5
 

@@ -222,8 +222,6 @@ LRESULT button_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             w->font = wParam;
             if (LOWORD(lParam) != 0) draw_now(w, *s, ODA_DRAWENTIRE);
             return 0;
-        case WM_GETFONT:
-            return w->font;
         case WM_GETDLGCODE:
             return dialog_code(w);
         case WM_LBUTTONDOWN:

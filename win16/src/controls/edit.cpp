@@ -359,12 +359,6 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return get_text(*s, wParam, lParam);
         case WM_GETTEXTLENGTH:
             return s->length;
-        case WM_SETFONT:
-            w->font = wParam;
-            if (LOWORD(lParam) != 0) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT:
-            return w->font;
         case WM_GETDLGCODE:
             return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         case WM_SETFOCUS:

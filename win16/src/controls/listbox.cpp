@@ -194,12 +194,6 @@ LRESULT listbox_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ERASEBKGND:
             return 1;   // the paint fills the whole list
-        case WM_SETFONT:
-            w->font = wParam;
-            if (LOWORD(lParam) != 0) redraw(w);
-            return 0;
-        case WM_GETFONT:
-            return w->font;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SETFOCUS:

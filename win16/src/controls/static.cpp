@@ -77,12 +77,6 @@ LRESULT static_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd, nullptr, TRUE);
             return stored;
         }
-        case WM_SETFONT:
-            w->font = wParam;
-            if (LOWORD(lParam) != 0) InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        case WM_GETFONT:
-            return w->font;
         case STM_SETICON:
             return set_icon(w, *s, wParam);
         case STM_GETICON:

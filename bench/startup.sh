@@ -1,47 +1,62 @@
 #!/usr/bin/env bash
-# Start-up time, memory and idle CPU of the program under Xvfb, side by side
-# with xmessage as a reference. Usage: bench/startup.sh PATH-TO-kelvora-lite [RUNS]
+# Start-up, memory and CPU of the program under Xvfb beside the smallest X
+# program (xmessage) and a bare SDL window with the program's hints, and the
+# program again on a description of 1024 servers. Every figure comes from the
+# X server's own events (bench/xstart.c): MapNotify of the first top-level
+# window, its first settled frame (Damage), exit through a pidfd. The
+# programs take turns round by round. Peak memory (VmHWM) is read after the
+# idle and pointer-motion spells, and for the program once more after a
+# password change on the demo network.
+# Usage: bench/startup.sh PATH-TO-kelvora-lite [ROUNDS]
 set -euo pipefail
 PROGRAM=$(realpath "$1")
-RUNS=${2:-11}
-source "$(dirname "$0")/../tests/x11/lib.bash"
+ROUNDS=${2:-9}
+HERE=$(cd "$(dirname "$0")" && pwd)
+DEMO="$HERE/../nwcalls/demo/network.toml"
+source "$HERE/../tests/x11/lib.bash"
+
+cc -O2 -o "$WORK/xstart" "$HERE/xstart.c" $(pkg-config --cflags --libs xcb)
+cc -O2 -o "$WORK/sdl_window" "$HERE/sdl_window.c" $(pkg-config --cflags --libs sdl2)
+cc -O2 -o "$WORK/crypt_floor" "$HERE/crypt_floor.c" $(pkg-config --cflags --libs libcrypt)
+python3 "$HERE/many_servers.py" 1024 "$DEMO" >"$WORK/many.toml"
 
 start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state"
-HZ=$(getconf CLK_TCK)
+unset NWCALLS_CONFIG
+IDLE_MS=1000
+MOTION_MS=1000
 
-now_ns() { date +%s%N; }
-
-# measure NAME WINDOW-NAME COMMAND...: prints median start time, RSS, idle CPU
-measure() {
-  local label=$1 window=$2; shift 2
-  local times=() pid start end
-  for _ in $(seq "$RUNS"); do
-    start=$(now_ns)
-    "$@" >/dev/null 2>&1 &
-    pid=$!
-    until xdotool search --onlyvisible --name "$window" >/dev/null 2>&1; do sleep 0.002; done
-    end=$(now_ns)
-    times+=($(( (end - start) / 1000000 )))
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-  done
-  local median
-  median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
-
-  "$@" >/dev/null 2>&1 &
-  pid=$!
-  until xdotool search --onlyvisible --name "$window" >/dev/null 2>&1; do sleep 0.01; done
-  sleep 1
-  local rss ticks_before ticks_after
-  rss=$(awk '/VmRSS/{print $2}' "/proc/$pid/status")
-  ticks_before=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  sleep 5
-  ticks_after=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
-  local cpu
-  cpu=$(awk -v t=$(( ticks_after - ticks_before )) -v hz="$HZ" 'BEGIN{printf "%.1f", 100 * t / hz / 5}')
-  printf '%-14s start %5s ms (median of %s)   RSS %6s KiB   idle CPU %s %%\n' "$label" "$median" "$RUNS" "$rss" "$cpu"
+# A fresh demo copy for each run, so that every run's change is the same.
+fresh_demo() {
+  install -d -m 0700 "$WORK/state" "$WORK/state/kelvora-lite"
+  install -m 0600 "$DEMO" "$WORK/state/kelvora-lite/network.toml"
 }
 
-measure kelvora-lite "Kelvora LITE - 2.0" "$PROGRAM"
-measure xmessage "xmessage" xmessage -name xmessage "reference"
+run() {
+  local label=$1
+  shift
+  local line
+  line=$("$WORK/xstart" --idle "$IDLE_MS" --motion "$MOTION_MS" "$@" 2>>"$WORK/stderr") ||
+    fail "$label: $(tail -n 3 "$WORK/stderr")"
+  echo "$label $line" >>"$WORK/results"
+}
+
+measure() {
+  case $1 in
+    kelvora-lite) fresh_demo; run "$1" --type $'demo\tnewpass1\tnewpass1\r' -- "$PROGRAM" ;;
+    xmessage) run "$1" -- xmessage -name xmessage reference ;;
+    sdl-window) run "$1" -- "$WORK/sdl_window" ;;
+    kelvora-1024) NWCALLS_CONFIG="$WORK/many.toml" run "$1" -- "$PROGRAM" ;;
+  esac
+}
+
+programs=(kelvora-lite xmessage sdl-window kelvora-1024)
+for ((round = 0; round < ROUNDS; round++)); do
+  for ((i = 0; i < ${#programs[@]}; i++)); do
+    measure "${programs[(round + i) % ${#programs[@]}]}"
+  done
+done
+CRYPT_KIB=$("$WORK/crypt_floor" "$(awk -F'"' '/^hash/{print $2; exit}' "$DEMO")")
+
+awk -v rounds="$ROUNDS" -v idle_ms="$IDLE_MS" -v motion_ms="$MOTION_MS" -v crypt_kib="$CRYPT_KIB" \
+  -f "$HERE/startup_report.awk" "$WORK/results"

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "description.h"
-#include "directory.h"
+#include "directory_module.h"
 #include "embedded.h"
 #include "state_dir.h"
 #include "store.h"
@@ -75,13 +75,19 @@ NWCCODE Requester::start_from(const std::string& path) {
         report(error);
         return NWE_REQUESTER_FAILURE;
     }
+    for (const DirectoryServer& server : d.directory_servers) {
+        if (!directory_support(server.name, error)) {
+            report(path + ": " + error);
+            return NWE_REQUESTER_FAILURE;
+        }
+    }
     auto network = std::make_shared<EmbeddedNetwork>(d.network, path);
     for (const Attachment& a : in_handle_order(d.workstation)) {
         Connection c;
         c.attached_in_use = a.in_use;
         c.drops_after_start = a.drops_after_start;
         if (const DirectoryServer* directory = find_directory_server(d, a.server)) {
-            c.transport = make_directory_transport(directory->table, directory->name, error);
+            c.transport = open_directory_transport(directory->table, directory->name, error);
             if (c.transport == nullptr) {
                 report(path + ": " + error);
                 return NWE_REQUESTER_FAILURE;

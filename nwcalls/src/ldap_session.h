@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ldap_codes.h"
-#include "ldap_config.h"
+#include "description.h"
 
 namespace nwcalls::ldap {
 

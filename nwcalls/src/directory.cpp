@@ -30,6 +30,7 @@ public:
 
     const std::string& server_name() const override { return m_name; }
     bool in_use() const override { return m_in_use; }
+    bool folds_password_case() const override { return false; }
 
     NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
                         ScannedObject& out) override;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ldap_codes.h"
 #include "description.h"
+#include "ldap_codes.h"
 
 namespace nwcalls::ldap {
 

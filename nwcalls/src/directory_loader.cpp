@@ -6,21 +6,20 @@
 
 namespace nwcalls {
 
-bool directory_support(const std::string& name, std::string& error) {
+bool directory_support(const DirectoryServer& server, std::string& error) {
     if (NWCALLS_DIRECTORY) return true;
-    error = "server \"" + name + "\": this library was built without directory support";
+    error = server.where + ".kind: \"directory\" cannot be used: this library was built without directory support";
     return false;
 }
 
-std::unique_ptr<Transport> open_directory_transport(const toml::table& server, const std::string& name,
-                                                    std::string& error) {
-    if (!directory_support(name, error)) return nullptr;
+std::unique_ptr<Transport> open_directory_transport(const DirectoryServer& server, std::string& error) {
+    if (!directory_support(server, error)) return nullptr;
     const auto* factory = static_cast<const DirectoryFactory*>(open_module("directory", error));
     if (factory == nullptr) {
-        error = "server \"" + name + "\": " + error;
+        error = server.where + ": " + error;
         return nullptr;
     }
-    return factory->make(server, name, error);
+    return factory->make(server, error);
 }
 
 }   // namespace nwcalls

@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <toml++/toml.h>
-
+#include "description.h"
 #include "directory.h"
 #include "transport.h"
 
@@ -20,12 +19,11 @@ struct DirectoryFactory {
 
 // Whether the library was built with directory support; without, false
 // with error set to the reason a description naming the server is refused.
-bool directory_support(const std::string& name, std::string& error);
+bool directory_support(const DirectoryServer& server, std::string& error);
 
 // make_directory_transport through the module, opened on first use. Null
 // with error set when the module cannot be had, or when the library was
 // built without directory support.
-std::unique_ptr<Transport> open_directory_transport(const toml::table& server, const std::string& name,
-                                                    std::string& error);
+std::unique_ptr<Transport> open_directory_transport(const DirectoryServer& server, std::string& error);
 
 }   // namespace nwcalls

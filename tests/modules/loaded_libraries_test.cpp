@@ -96,8 +96,10 @@ TEST(LoadedLibraries, ADirectoryServerLoadsTheModuleOrIsRefused) {
     } else {
         EXPECT_EQ(run.first("main window"), "no");
         EXPECT_EQ(run.first("alert"), "Cannot Initialize Network");
-        EXPECT_NE(run.stderr_text.find("server \"FS2\": this library was built without directory support"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.stderr_text.find("servers[2].kind: \"directory\" cannot be used: this library was built without "
+                                 "directory support"),
+            std::string::npos)
             << run.stderr_text;
         EXPECT_EQ(run.first("libraries"), "");
     }

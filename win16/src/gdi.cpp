@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "handle_table.h"
 #include "internal.h"
 
 namespace win16 {
@@ -68,7 +69,7 @@ constexpr int kStockCount = 17;
 constexpr int kSysColorCount = COLOR_BTNHIGHLIGHT + 1;
 
 struct GdiState {
-    std::vector<Slot> slots = std::vector<Slot>(kHandleCount);
+    HandleTable<Slot> slots;
     WORD next = kFirstHandle;
     std::array<HGDIOBJ, kStockCount> stock{};   // by stock number; 0 where there is none
     std::array<HBRUSH, kSysColorCount> sys_brushes{};
@@ -77,7 +78,8 @@ struct GdiState {
 };
 
 bool handle_in_use(const GdiState& s, WORD h) {
-    return s.slots[h].object != nullptr || s.slots[h].dc != nullptr;
+    const Slot* slot = s.slots.find(h);
+    return slot != nullptr && (slot->object != nullptr || slot->dc != nullptr);
 }
 
 // The next free handle at or after s.next, wrapping from 65535 to 1; 0 when
@@ -251,7 +253,8 @@ HDC add_dc(std::unique_ptr<DeviceContext> dc, DcKind kind, HFONT font) {
 }
 
 DcKind dc_kind(HDC hdc) {
-    return gdi().slots[hdc].dc_kind;
+    const Slot* slot = gdi().slots.find(hdc);
+    return slot != nullptr ? slot->dc_kind : DcKind::Memory;
 }
 
 HFONT font_handle_for(Window* w) {
@@ -533,7 +536,8 @@ int text_length(LPCSTR text, int count) {
 // The handle table
 
 GdiObject* gdi_object(HGDIOBJ handle) {
-    return handle == 0 ? nullptr : gdi().slots[handle].object.get();
+    const Slot* slot = handle != 0 ? gdi().slots.find(handle) : nullptr;
+    return slot != nullptr ? slot->object.get() : nullptr;
 }
 
 HGDIOBJ gdi_add(std::unique_ptr<GdiObject> object) {
@@ -566,7 +570,8 @@ COLORREF system_color(int index) {
 }
 
 DeviceContext* dc_from_handle(HDC hdc) {
-    return hdc == 0 ? nullptr : gdi().slots[hdc].dc.get();
+    const Slot* slot = hdc != 0 ? gdi().slots.find(hdc) : nullptr;
+    return slot != nullptr ? slot->dc.get() : nullptr;
 }
 
 HDC dc_for_window(Window* w, const RECT* clip_in_client) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "handle_table.h"
 #include "internal.h"
 
 namespace win16 {
@@ -16,7 +17,7 @@ constexpr std::size_t kHandleCount = 0x10000;
 constexpr HWND kFirstHandle = 0x0100;
 
 std::vector<std::unique_ptr<WindowClass>> g_classes;
-std::vector<std::unique_ptr<Window>> g_windows;   // indexed by handle
+HandleTable<std::unique_ptr<Window>> g_windows;
 HWND g_next_handle = kFirstHandle;
 std::vector<HWND> g_z_order;   // every top-level window, bottom first
 HWND g_active = 0;
@@ -43,11 +44,10 @@ WindowClass* find_class(LPCSTR name) {
 // Handles are handed out round the whole 16-bit range, so that a handle
 // just freed is not at once given to a new window.
 HWND allocate_handle() {
-    if (g_windows.empty()) g_windows.resize(kHandleCount);
     for (std::size_t tries = 0; tries < kHandleCount; ++tries) {
         HWND h = g_next_handle;
         g_next_handle = static_cast<HWND>(h == 0xFFFF ? 1 : h + 1);
-        if (h != 0 && !g_windows[h]) return h;
+        if (h != 0 && window_from_handle(h) == nullptr) return h;
     }
     return 0;
 }
@@ -246,8 +246,8 @@ LRESULT def_paint(HWND hwnd) {
 // The layer's own helpers
 
 Window* window_from_handle(HWND hwnd) {
-    if (hwnd == 0 || g_windows.empty()) return nullptr;
-    return g_windows[hwnd].get();
+    const std::unique_ptr<Window>* w = hwnd != 0 ? g_windows.find(hwnd) : nullptr;
+    return w != nullptr ? w->get() : nullptr;
 }
 
 Window* top_level_of(Window* w) {

@@ -159,9 +159,6 @@ bool SdlBackend::start(std::string& error) {
     }
     if (SDL_strcmp(driver, "x11") == 0) handle_x11_errors();
     m_started = true;
-    m_arrow = make_cursor(SDL_SYSTEM_CURSOR_ARROW);
-    m_wait = make_cursor(SDL_SYSTEM_CURSOR_WAIT);
-    m_ibeam = make_cursor(SDL_SYSTEM_CURSOR_IBEAM);
     SDL_StartTextInput();
     return true;
 }
@@ -367,15 +364,15 @@ void SdlBackend::wait() {
 // ---------------------------------------------------------------------------
 // Pointer and capture
 
+// Each shape is loaded when first shown (the wait cursor of a theme can be
+// a large animated file, needed only during a change).
 SDL_Cursor* SdlBackend::cursor_for(WORD idc) {
-    switch (idc) {
-        case IDC_WAIT:
-            return m_wait;
-        case IDC_IBEAM:
-            return m_ibeam;
-        default:
-            return m_arrow;
-    }
+    SDL_Cursor*& cursor = idc == IDC_WAIT ? m_wait : idc == IDC_IBEAM ? m_ibeam : m_arrow;
+    if (cursor == nullptr)
+        cursor = make_cursor(idc == IDC_WAIT    ? SDL_SYSTEM_CURSOR_WAIT
+                             : idc == IDC_IBEAM ? SDL_SYSTEM_CURSOR_IBEAM
+                                                : SDL_SYSTEM_CURSOR_ARROW);
+    return cursor;
 }
 
 // SDL shows a cursor only on windows that exist when it is set, so the

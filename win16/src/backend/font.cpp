@@ -1,8 +1,8 @@
-// The text rasteriser: one bold proportional sans face, found through
-// fontconfig and drawn with SDL2_ttf (which needs no video, so it serves the
-// headless host too), sized like the Windows 3.x system font. Text is
-// Latin-1: each byte is its own code point. Glyphs are rendered once into
-// alpha masks and blended in the text colour.
+// The text rasteriser: one bold proportional sans face (DejaVu Sans Bold,
+// else the one fontconfig finds) drawn with SDL2_ttf (which needs no video,
+// so it serves the headless host too), sized like the Windows 3.x system
+// font. Text is Latin-1: each byte is its own code point. Glyphs are
+// rendered once into alpha masks and blended in the text colour.
 #include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -19,7 +19,7 @@ namespace win16 {
 namespace {
 
 constexpr const char* kFontPattern = "sans-serif:bold";
-constexpr const char* kFallbackFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kFaceFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";   // fonts-dejavu-core
 constexpr int kSystemLineHeight = 16;   // the Windows 3.x system font on a VGA screen
 
 struct Glyph {
@@ -76,20 +76,25 @@ void fit_size(TTF_Font* face) {
     }
 }
 
+TTF_Font* open_file(const std::string& file, std::string& tried) {
+    if (file.empty()) return nullptr;
+    TTF_Font* face = TTF_OpenFont(file.c_str(), kSystemLineHeight);
+    if (face != nullptr)
+        fit_size(face);
+    else
+        tried += (tried.empty() ? "" : ", ") + file + ": " + TTF_GetError();
+    return face;
+}
+
 TTF_Font* open_face(std::string& tried) {
     if (TTF_WasInit() == 0 && TTF_Init() != 0) {
         tried = std::string("SDL_ttf did not start: ") + TTF_GetError();
         return nullptr;
     }
-    for (const std::string& file : {fontconfig_file(kFontPattern), std::string(kFallbackFile)}) {
-        if (file.empty()) continue;
-        if (TTF_Font* face = TTF_OpenFont(file.c_str(), kSystemLineHeight)) {
-            fit_size(face);
-            return face;
-        }
-        tried += (tried.empty() ? "" : ", ") + file + ": " + TTF_GetError();
-    }
-    return nullptr;
+    // The packaged face needs no lookup; fontconfig, whose set-up and
+    // tear-down cost more than opening the face, is asked only without it.
+    TTF_Font* face = open_file(kFaceFile, tried);
+    return face != nullptr ? face : open_file(fontconfig_file(kFontPattern), tried);
 }
 
 // ---------------------------------------------------------------------------

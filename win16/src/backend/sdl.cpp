@@ -376,8 +376,11 @@ SDL_Cursor* SdlBackend::cursor_for(WORD idc) {
 }
 
 // SDL shows a cursor only on windows that exist when it is set, so the
-// program-wide shape is set again as host windows come and show.
+// program-wide shape is set again as host windows come and show, and as the
+// pointer enters one. Until the pointer is over a window of the program no
+// shape is needed, and none is loaded (the wait cursor of start-up).
 void SdlBackend::apply_cursor() {
+    if (SDL_GetMouseFocus() == nullptr) return;
     if (SDL_Cursor* c = cursor_for(m_cursor)) SDL_SetCursor(c);
 }
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
+  libsdl2-dev libfreetype-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
   xvfb xdotool x11-utils imagemagick

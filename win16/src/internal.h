@@ -206,7 +206,7 @@ void fill_rect(Surface& s, const RECT& clip, RECT r, std::uint32_t pixel);
 void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color);
 
 // ---------------------------------------------------------------------------
-// Text (backend/font.cpp, through SDL2_ttf and fontconfig)
+// Text (backend/font.cpp, through FreeType and fontconfig)
 
 Font* system_font();   // the bold proportional sans face, a line about 16 px high
 int font_line_height(Font* font);

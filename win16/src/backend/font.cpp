@@ -1,10 +1,11 @@
 // The text rasteriser: one bold proportional sans face (DejaVu Sans Bold,
-// else the one fontconfig finds) drawn with SDL2_ttf (which needs no video,
+// else the one fontconfig finds) drawn with FreeType (which needs no video,
 // so it serves the headless host too), sized like the Windows 3.x system
 // font. Text is Latin-1: each byte is its own code point. Glyphs are
 // rendered once into alpha masks and blended in the text colour.
-#include <SDL2/SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,7 @@ struct Glyph {
     bool ready = false;
     int advance = 0;
     int offset_x = 0;   // left edge of the mask relative to the pen position
+    int offset_y = 0;   // top edge of the mask below the top of the line
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> alpha;   // width x height coverage, top row first
@@ -34,7 +36,7 @@ struct Glyph {
 }   // namespace
 
 struct Font {
-    TTF_Font* face = nullptr;   // null: the built-in box font
+    FT_Face face = nullptr;   // null: the built-in box font
     int line_height = kSystemLineHeight;
     int ascent = 12;
     int average_width = 7;
@@ -69,32 +71,53 @@ std::string fontconfig_file(const char* pattern_text) {
     return file;
 }
 
+int ceil_pixels(FT_Pos value) {   // 26.6 fixed point, rounded up
+    return static_cast<int>((value + 63) >> 6);
+}
+
+// Sets the face to points (at 72 dpi: as many pixels) and the line's
+// ascent and height to match; false when the face cannot take the size.
+bool set_size(Font& f, int points) {
+    if (FT_Set_Char_Size(f.face, 0, points * 64, 0, 0) != 0) return false;
+    const FT_Fixed scale = f.face->size->metrics.y_scale;
+    f.ascent = ceil_pixels(FT_MulFix(f.face->ascender, scale));
+    f.line_height = ceil_pixels(FT_MulFix(f.face->ascender - f.face->descender, scale));
+    return true;
+}
+
 // The largest point size whose line is no taller than the system font's.
-void fit_size(TTF_Font* face) {
-    for (int points = kSystemLineHeight; points > 6; --points) {
-        if (TTF_SetFontSize(face, points) == 0 && TTF_FontHeight(face) <= kSystemLineHeight) return;
-    }
+bool fit_size(Font& f) {
+    for (int points = kSystemLineHeight; points > 6; --points)
+        if (set_size(f, points) && f.line_height <= kSystemLineHeight) return true;
+    return false;
 }
 
-TTF_Font* open_file(const std::string& file, std::string& tried) {
-    if (file.empty()) return nullptr;
-    TTF_Font* face = TTF_OpenFont(file.c_str(), kSystemLineHeight);
-    if (face != nullptr)
-        fit_size(face);
-    else
-        tried += (tried.empty() ? "" : ", ") + file + ": " + TTF_GetError();
-    return face;
+FT_Library freetype() {
+    static FT_Library library = [] {
+        FT_Library l = nullptr;
+        return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+    }();
+    return library;
 }
 
-TTF_Font* open_face(std::string& tried) {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
-        tried = std::string("SDL_ttf did not start: ") + TTF_GetError();
-        return nullptr;
+bool open_file(Font& f, const std::string& file, std::string& tried) {
+    if (file.empty()) return false;
+    FT_Error error = FT_New_Face(freetype(), file.c_str(), 0, &f.face);
+    if (error == 0 && fit_size(f)) return true;
+    if (error == 0) FT_Done_Face(f.face);
+    f.face = nullptr;
+    tried += (tried.empty() ? "" : ", ") + file + ": FreeType error " + std::to_string(error);
+    return false;
+}
+
+bool open_face(Font& f, std::string& tried) {
+    if (freetype() == nullptr) {
+        tried = "FreeType did not start";
+        return false;
     }
     // The packaged face needs no lookup; fontconfig, whose set-up and
     // tear-down cost more than opening the face, is asked only without it.
-    TTF_Font* face = open_file(kFaceFile, tried);
-    return face != nullptr ? face : open_file(fontconfig_file(kFontPattern), tried);
+    return open_file(f, kFaceFile, tried) || open_file(f, fontconfig_file(kFontPattern), tried);
 }
 
 // ---------------------------------------------------------------------------
@@ -114,36 +137,28 @@ void make_box_glyph(Glyph& g, unsigned char c) {
             if (y == 3 || y == g.height - 1 || x == 0 || x == g.width - 1) g.alpha[y * g.width + x] = 255;
 }
 
-void copy_coverage(Glyph& g, SDL_Surface* rendered) {
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (argb == nullptr) return;
-    g.width = argb->w;
-    g.height = argb->h;
-    g.alpha.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), 0);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < g.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                 static_cast<std::ptrdiff_t>(y) * argb->pitch);
-        for (int x = 0; x < g.width; ++x)
-            g.alpha[y * g.width + x] = static_cast<std::uint8_t>(row[x] >> 24);
-    }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
+// The rendered coverage, cut to the line (nothing above its top or below
+// its bottom is drawn).
+void copy_coverage(const Font& f, Glyph& g, const FT_Bitmap& bitmap, int top) {
+    const int first = std::max(0, -top), last = std::min(static_cast<int>(bitmap.rows), f.line_height - top);
+    if (last <= first || bitmap.width == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+    g.offset_y = top + first;
+    g.width = static_cast<int>(bitmap.width);
+    g.height = last - first;
+    g.alpha.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
+    for (int y = first; y < last; ++y)
+        std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, g.width,
+                    g.alpha.begin() + static_cast<std::ptrdiff_t>(y - first) * g.width);
 }
 
 void make_face_glyph(Font& f, Glyph& g, unsigned char c) {
     if (is_control(c)) return;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(f.face, c, &minx, &maxx, &miny, &maxy, &advance) != 0) return;
-    g.advance = advance;
-    // A glyph's picture starts at its left bearing when that reaches left
-    // of the pen, at the pen otherwise.
-    g.offset_x = std::min(minx, 0);
-    if (c == ' ' || c == 0xA0) return;
-    if (SDL_Surface* rendered = TTF_RenderGlyph32_Blended(f.face, c, SDL_Color{255, 255, 255, 255})) {
-        copy_coverage(g, rendered);
-        SDL_FreeSurface(rendered);
-    }
+    if (FT_Load_Char(f.face, c, FT_LOAD_DEFAULT) != 0) return;
+    FT_GlyphSlot slot = f.face->glyph;
+    g.advance = static_cast<int>(slot->metrics.horiAdvance >> 6);
+    if (c == ' ' || c == 0xA0 || FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    g.offset_x = slot->bitmap_left;
+    copy_coverage(f, g, slot->bitmap, f.ascent - slot->bitmap_top);
 }
 
 const Glyph& glyph(Font& f, unsigned char c) {
@@ -168,14 +183,9 @@ int average_lowercase_width(Font& f) {
 Font* make_system_font() {
     auto* f = new Font;
     std::string tried;
-    f->face = open_face(tried);
-    if (f->face != nullptr) {
-        f->line_height = TTF_FontHeight(f->face);
-        f->ascent = TTF_FontAscent(f->face);
-    } else {
+    if (!open_face(*f, tried))
         std::fprintf(stderr, "win16: no usable font (%s); text is drawn with a built-in box font\n",
                      tried.empty() ? "none found" : tried.c_str());
-    }
     f->average_width = average_lowercase_width(*f);
     return f;
 }
@@ -238,7 +248,7 @@ void font_draw(Surface& s, const RECT& clip, int x, int y, Font* font, const cha
     int pen = x;
     for (int i = 0; i < len && pen < area.right; ++i) {
         const Glyph& g = glyph(*font, static_cast<unsigned char>(text[i]));
-        if (!g.alpha.empty()) blit_glyph(s, area, pen + g.offset_x, y, g, ink);
+        if (!g.alpha.empty()) blit_glyph(s, area, pen + g.offset_x, y + g.offset_y, g, ink);
         pen += g.advance;
     }
 }

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick libxcb1-dev
   slapd ldap-utils openssl python3
   clang-format
 )

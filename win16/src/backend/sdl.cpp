@@ -105,6 +105,7 @@ public:
     void wait() override;
     void set_cursor(WORD idc) override;
     void capture_changed(bool captured) override;
+    Waker thread_waker() override;
 
 private:
     void handle_event(const SDL_Event& e);
@@ -393,6 +394,15 @@ void SdlBackend::set_cursor(WORD idc) {
 // window still arrive.
 void SdlBackend::capture_changed(bool captured) {
     SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+// SDL_PushEvent may be called from any thread and ends SDL_WaitEvent.
+Backend::Waker SdlBackend::thread_waker() {
+    return [] {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    };
 }
 
 }   // namespace

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kCallTimeoutMs = 2000;
 constexpr const char* kAccessiblePaths = "/org/a11y/atspi/accessible";
+constexpr const char* kCachePath = "/org/a11y/atspi/cache";
 
 struct Bridge {
     DBusConnection* bus = nullptr;   // the accessibility bus, once set up
@@ -107,6 +108,20 @@ bool embed(DBusConnection* c, Bridge& b) {
     return ok;
 }
 
+// The objects are read live, never cached: the bulk cache readers ask for
+// first is empty.
+DBusHandlerResult on_cache_message(DBusConnection* c, DBusMessage* m, void*) {
+    if (!dbus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems")) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    DBusMessage* reply = dbus_message_new_method_return(m);
+    DBusMessageIter it, items;
+    dbus_message_iter_init_append(reply, &it);
+    dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)", &items);
+    dbus_message_iter_close_container(&it, &items);
+    dbus_connection_send(c, reply, nullptr);
+    dbus_message_unref(reply);
+    return DBUS_HANDLER_RESULT_HANDLED;
+}
+
 DBusHandlerResult on_message(DBusConnection* c, DBusMessage* m, void*) {
     if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     Node n = node_from_path(dbus_message_get_path(m));
@@ -130,9 +145,11 @@ void run(std::string session, std::string direct) {
     std::string address = direct.empty() ? accessibility_bus_address(session) : direct;
     DBusConnection* c = address.empty() ? nullptr : open_bus(address);
     if (c == nullptr) return;
-    static const DBusObjectPathVTable vtable{nullptr, on_message, nullptr, nullptr, nullptr, nullptr};
+    static const DBusObjectPathVTable objects{nullptr, on_message, nullptr, nullptr, nullptr, nullptr};
+    static const DBusObjectPathVTable cache{nullptr, on_cache_message, nullptr, nullptr, nullptr, nullptr};
     b.own_name = dbus_bus_get_unique_name(c);
-    if (!dbus_connection_register_fallback(c, kAccessiblePaths, &vtable, nullptr) || !embed(c, b)) {
+    if (!dbus_connection_register_fallback(c, kAccessiblePaths, &objects, nullptr) ||
+        !dbus_connection_register_object_path(c, kCachePath, &cache, nullptr) || !embed(c, b)) {
         close_bus(c);
         return;
     }

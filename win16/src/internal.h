@@ -342,9 +342,10 @@ void a11y_start(Backend::Waker wake);
 // Answers what came in from the bus, on the program's thread; cheap when
 // nothing did. Runs before every wait for input.
 void a11y_service();
-// A change a screen reader hears of: the focus moved from other to hwnd, a
-// window was shown, hidden, destroyed or activated, a list's selection
-// changed.
-void a11y_notify(A11yChange change, HWND hwnd, HWND other = 0);
+// A change a screen reader hears of: the focus moved to hwnd (detail: the
+// window that had it), a window was shown, hidden, destroyed or activated
+// (detail: the window active before), a row of a list was selected or
+// deselected (detail: the row, -1 for all).
+void a11y_notify(A11yChange change, HWND hwnd, int detail = 0);
 
 }   // namespace win16

@@ -2,21 +2,11 @@
 // change: the focus moving, windows showing, going and becoming active, a
 // list's rows being selected. Events carry states and references only,
 // never the text of a field.
-#include <algorithm>
-#include <map>
-
 #include "a11y/a11y.h"
 
 namespace win16::a11y {
 
 namespace {
-
-// The selection of each list as last told, to tell only the rows that
-// changed.
-std::map<HWND, std::vector<bool>>& known_selections() {
-    static auto* known = new std::map<HWND, std::vector<bool>>;
-    return *known;
-}
 
 void state_changed(const Node& n, const char* state, bool on) {
     emit(n, "Object", "StateChanged", state, on ? 1 : 0, 0);
@@ -44,7 +34,6 @@ void on_hidden(HWND hwnd) {
 }
 
 void on_destroyed(HWND hwnd) {
-    known_selections().erase(hwnd);
     if (is_top_level(hwnd)) emit(Node::window(hwnd), "Window", "Destroy", "", 0, 0);
 }
 
@@ -64,19 +53,11 @@ void on_focus(HWND hwnd, HWND previous) {
     if (IsWindow(hwnd)) state_changed(Node::window(hwnd), "focused", true);
 }
 
-void on_selection(HWND list) {
-    std::vector<bool>& known = known_selections()[list];
+void on_selection(HWND list, int row) {
     int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-    known.resize(static_cast<std::size_t>(std::max(count, 0)), false);
-    bool any = false;
-    for (int r = 0; r < count; ++r) {
-        bool now = SendMessage(list, LB_GETSEL, r, 0) > 0;
-        if (now == known[r]) continue;
-        known[r] = now;
-        any = true;
-        state_changed(Node::list_row(list, r), "selected", now);
-    }
-    if (any) emit(Node::window(list), "Object", "SelectionChanged", "", 0, 0);
+    for (int r = row < 0 ? 0 : row; r < count && (row < 0 || r == row); ++r)
+        state_changed(Node::list_row(list, r), "selected", SendMessage(list, LB_GETSEL, r, 0) > 0);
+    emit(Node::window(list), "Object", "SelectionChanged", "", 0, 0);
 }
 
 }   // namespace
@@ -85,12 +66,12 @@ void on_selection(HWND list) {
 
 namespace win16 {
 
-void a11y_notify(A11yChange change, HWND hwnd, HWND other) {
+void a11y_notify(A11yChange change, HWND hwnd, int detail) {
     using namespace a11y;
     if (!connected()) return;
     switch (change) {
         case A11yChange::Focus:
-            return on_focus(hwnd, other);
+            return on_focus(hwnd, static_cast<HWND>(detail));
         case A11yChange::Shown:
             return on_shown(hwnd);
         case A11yChange::Hidden:
@@ -98,9 +79,9 @@ void a11y_notify(A11yChange change, HWND hwnd, HWND other) {
         case A11yChange::Destroyed:
             return on_destroyed(hwnd);
         case A11yChange::Activated:
-            return on_activated(hwnd, other);
+            return on_activated(hwnd, static_cast<HWND>(detail));
         case A11yChange::Selection:
-            return on_selection(hwnd);
+            return on_selection(hwnd, detail);
     }
 }
 

@@ -83,7 +83,7 @@ LRESULT set_sel(Window* w, ListState& s, bool on, LPARAM lParam) {
         s.rows[row].selected = on;
     }
     redraw(w);
-    a11y_notify(A11yChange::Selection, w->handle);
+    a11y_notify(A11yChange::Selection, w->handle, row);
     return 0;
 }
 
@@ -114,7 +114,7 @@ void choose(Window* w, ListState& s, int row) {
         s.rows[row].selected = true;
     }
     redraw(w);
-    a11y_notify(A11yChange::Selection, w->handle);
+    a11y_notify(A11yChange::Selection, w->handle, row);
     notify_selchange(w);
 }
 

@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   slapd ldap-utils openssl python3
   clang-format
+  libdbus-1-dev libatspi2.0-dev dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

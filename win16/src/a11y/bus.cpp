@@ -1,11 +1,14 @@
 // The bridge's connection to the AT-SPI bus. A helper thread finds the
 // accessibility bus through the session bus, connects, embeds the
-// application in the registry's desktop and then only waits for the socket
-// to become readable: it reads what arrived into libdbus's queue and wakes
-// the host's wait. Every request is answered on the program's thread, in
-// a11y_service, which runs before each wait for input. Without a session
-// bus nothing is started; start-up never waits for the bus.
+// application in the registry's desktop and then only moves bytes: it
+// reads what arrived into libdbus's queue and wakes the host's wait, and
+// writes what the program queued once the socket takes it. Every request
+// is answered on the program's thread, in a11y_service, which runs before
+// each wait for input; that thread never blocks on the bus. Without a
+// session bus nothing is started; start-up never waits for the bus.
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -29,6 +32,7 @@ struct Bridge {
     std::string desktop_name;        // the registry's desktop, our root's parent
     std::string desktop_path;
     Backend::Waker wake = nullptr;
+    int kick = -1;                      // eventfd: the program queued something to write
     std::atomic<bool> ready{false};     // bus set up: the program's thread may use it
     std::atomic<bool> pending{false};   // something may wait in libdbus's queue
     bool serving = false;               // a11y_service is running (no re-entry)
@@ -139,7 +143,33 @@ void wake_program(Bridge& b) {
     b.wake();
 }
 
-// The helper thread: set up, then read and wake until the bus goes away.
+// Tells the helper thread that there is something to write.
+void kick_writer(Bridge& b) {
+    if (!dbus_connection_has_messages_to_send(b.bus)) return;
+    std::uint64_t one = 1;
+    if (write(b.kick, &one, sizeof one) < 0) {
+        // The counter is full: the thread has been told already.
+    }
+}
+
+// Waits until the socket has something to read, or takes what is waiting
+// to be written; false when the connection is gone.
+bool move_bytes(Bridge& b, int fd) {
+    short out = dbus_connection_has_messages_to_send(b.bus) ? POLLOUT : 0;
+    pollfd p[2] = {{fd, static_cast<short>(POLLIN | out), 0}, {b.kick, POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) return errno == EINTR;
+    if (p[1].revents & POLLIN) {
+        std::uint64_t count = 0;
+        if (read(b.kick, &count, sizeof count) < 0) {
+            // Nothing to take: another read took it.
+        }
+    }
+    bool alive = dbus_connection_read_write(b.bus, 0);
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) wake_program(b);
+    return alive && !(p[0].revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+// The helper thread: set up, then move bytes until the bus goes away.
 void run(std::string session, std::string direct) {
     Bridge& b = bridge();
     std::string address = direct.empty() ? accessibility_bus_address(session) : direct;
@@ -154,19 +184,15 @@ void run(std::string session, std::string direct) {
         return;
     }
     int fd = -1;
-    dbus_connection_get_unix_fd(c, &fd);
+    b.kick = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!dbus_connection_get_unix_fd(c, &fd) || b.kick < 0) {
+        close_bus(c);
+        return;
+    }
     b.bus = c;
     b.ready = true;
     wake_program(b);
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        bool alive = dbus_connection_read_write(c, 0);
-        wake_program(b);
-        if (!alive || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+    while (move_bytes(b, fd)) {
     }
 }
 
@@ -232,9 +258,7 @@ void send_event(const Node& n, const char* group, const char* member, const char
     dbus_message_iter_close_container(&it, &props);
     dbus_connection_send(b.bus, m, nullptr);
     dbus_message_unref(m);
-    // Flushing may read what came in meanwhile: the next service takes it.
-    dbus_connection_flush(b.bus);
-    b.pending = true;
+    kick_writer(b);
 }
 
 void emit(const Node& n, const char* group, const char* member, const char* detail, int detail1, int detail2) {
@@ -267,11 +291,9 @@ void a11y_service() {
     Bridge& b = bridge();
     if (!b.ready || b.serving || !b.pending.exchange(false)) return;
     b.serving = true;
-    do {
-        while (dbus_connection_dispatch(b.bus) == DBUS_DISPATCH_DATA_REMAINS) {
-        }
-        dbus_connection_flush(b.bus);
-    } while (dbus_connection_get_dispatch_status(b.bus) == DBUS_DISPATCH_DATA_REMAINS);
+    while (dbus_connection_dispatch(b.bus) == DBUS_DISPATCH_DATA_REMAINS) {
+    }
+    kick_writer(b);
     if (!dbus_connection_get_is_connected(b.bus)) b.ready = false;
     b.serving = false;
 }

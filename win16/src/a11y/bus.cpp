@@ -115,7 +115,8 @@ bool embed(DBusConnection* c, Bridge& b) {
 // The objects are read live, never cached: the bulk cache readers ask for
 // first is empty.
 DBusHandlerResult on_cache_message(DBusConnection* c, DBusMessage* m, void*) {
-    if (!dbus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems")) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    if (!dbus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems"))
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     DBusMessage* reply = dbus_message_new_method_return(m);
     DBusMessageIter it, items;
     dbus_message_iter_init_append(reply, &it);
@@ -131,8 +132,9 @@ DBusHandlerResult on_message(DBusConnection* c, DBusMessage* m, void*) {
     Node n = node_from_path(dbus_message_get_path(m));
     DBusMessage* reply = n.kind != Node::Kind::Null ? answer(m, n) : nullptr;
     if (reply == nullptr)
-        reply = dbus_message_new_error(m, n.kind == Node::Kind::Null ? DBUS_ERROR_UNKNOWN_OBJECT : DBUS_ERROR_UNKNOWN_METHOD,
-                                       "no such object, interface or method");
+        reply = dbus_message_new_error(
+            m, n.kind == Node::Kind::Null ? DBUS_ERROR_UNKNOWN_OBJECT : DBUS_ERROR_UNKNOWN_METHOD,
+            "no such object, interface or method");
     dbus_connection_send(c, reply, nullptr);
     dbus_message_unref(reply);
     return DBUS_HANDLER_RESULT_HANDLED;
@@ -235,8 +237,8 @@ void append_desktop_reference(DBusMessageIter* it) {
 
 // Event signals carry the detail, two numbers, one value and no
 // properties: (siiva{sv}).
-void send_event(const Node& n, const char* group, const char* member, const char* detail, int detail1,
-                int detail2, const Node* child) {
+void send_event(const Node& n, const char* group, const char* member, const char* detail, int detail1, int detail2,
+                const Node* child) {
     Bridge& b = bridge();
     if (!b.ready) return;
     std::string path = object_path(n);

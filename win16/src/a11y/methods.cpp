@@ -144,8 +144,10 @@ void get_interfaces(DBusMessage*, const Node& n, Out o) {
     dbus_message_iter_open_container(o.it, DBUS_TYPE_ARRAY, "s", &array);
     Out a{&array};
     a.str(kAccessible);
-    if (n.kind == Node::Kind::Root) a.str(kApplication);
-    else a.str(kComponent);
+    if (n.kind == Node::Kind::Root)
+        a.str(kApplication);
+    else
+        a.str(kComponent);
     if (has_text(n)) a.str(kText);
     if (has_action(n)) a.str(kAction);
     if (has_selection(n)) a.str(kSelection);
@@ -382,15 +384,33 @@ struct MethodEntry {
     Method method;
 };
 
-void get_index_in_parent(DBusMessage*, const Node& n, Out o) { o.i32(index_in_parent(n)); }
-void get_role(DBusMessage*, const Node& n, Out o) { o.u32(role_of(n)); }
-void get_role_name(DBusMessage*, const Node& n, Out o) { o.str(role_name(n)); }
-void get_attributes(DBusMessage*, const Node&, Out o) { o.empty_dict(); }
-void get_application(DBusMessage*, const Node&, Out o) { append_reference(o.it, Node::root()); }
-void get_locale(DBusMessage*, const Node&, Out o) { o.str("C"); }
-void contains(DBusMessage* call, const Node& n, Out o) { o.boolean(point_inside(n, call)); }
-void get_layer(DBusMessage*, const Node& n, Out o) { o.u32(parent_of(n) == Node::root() ? ATSPI_LAYER_WINDOW : ATSPI_LAYER_WIDGET); }
-void get_false(DBusMessage*, const Node&, Out o) { o.boolean(false); }
+void get_index_in_parent(DBusMessage*, const Node& n, Out o) {
+    o.i32(index_in_parent(n));
+}
+void get_role(DBusMessage*, const Node& n, Out o) {
+    o.u32(role_of(n));
+}
+void get_role_name(DBusMessage*, const Node& n, Out o) {
+    o.str(role_name(n));
+}
+void get_attributes(DBusMessage*, const Node&, Out o) {
+    o.empty_dict();
+}
+void get_application(DBusMessage*, const Node&, Out o) {
+    append_reference(o.it, Node::root());
+}
+void get_locale(DBusMessage*, const Node&, Out o) {
+    o.str("C");
+}
+void contains(DBusMessage* call, const Node& n, Out o) {
+    o.boolean(point_inside(n, call));
+}
+void get_layer(DBusMessage*, const Node& n, Out o) {
+    o.u32(parent_of(n) == Node::root() ? ATSPI_LAYER_WINDOW : ATSPI_LAYER_WIDGET);
+}
+void get_false(DBusMessage*, const Node&, Out o) {
+    o.boolean(false);
+}
 
 constexpr std::array<MethodEntry, 48> kMethods{{
     {kAccessible, "GetChildren", get_children},
@@ -452,25 +472,51 @@ struct PropertyEntry {
     Getter get;
 };
 
-void p_name(const Node& n, DBusMessageIter* v) { Out{v}.str(name_of(n)); }
-void p_description(const Node& n, DBusMessageIter* v) { Out{v}.str(description_of(n)); }
+void p_name(const Node& n, DBusMessageIter* v) {
+    Out{v}.str(name_of(n));
+}
+void p_description(const Node& n, DBusMessageIter* v) {
+    Out{v}.str(description_of(n));
+}
 void p_parent(const Node& n, DBusMessageIter* v) {
     if (n.kind == Node::Kind::Root)
         append_desktop_reference(v);
     else
         append_reference(v, parent_of(n));
 }
-void p_child_count(const Node& n, DBusMessageIter* v) { Out{v}.i32(static_cast<int>(children_of(n).size())); }
-void p_empty(const Node&, DBusMessageIter* v) { Out{v}.str(""); }
-void p_locale(const Node&, DBusMessageIter* v) { Out{v}.str("C"); }
-void p_toolkit(const Node&, DBusMessageIter* v) { Out{v}.str("win16"); }
-void p_version(const Node&, DBusMessageIter* v) { Out{v}.str("1.0"); }
-void p_atspi_version(const Node&, DBusMessageIter* v) { Out{v}.str("2.1"); }
-void p_id(const Node&, DBusMessageIter* v) { Out{v}.i32(s_application_id); }
-void p_char_count(const Node& n, DBusMessageIter* v) { Out{v}.i32(text_length(n)); }
-void p_caret(const Node& n, DBusMessageIter* v) { Out{v}.i32(text_selection(n).caret); }
-void p_n_actions(const Node&, DBusMessageIter* v) { Out{v}.i32(1); }
-void p_n_selected(const Node& n, DBusMessageIter* v) { Out{v}.i32(static_cast<int>(selected_rows(n.hwnd).size())); }
+void p_child_count(const Node& n, DBusMessageIter* v) {
+    Out{v}.i32(static_cast<int>(children_of(n).size()));
+}
+void p_empty(const Node&, DBusMessageIter* v) {
+    Out{v}.str("");
+}
+void p_locale(const Node&, DBusMessageIter* v) {
+    Out{v}.str("C");
+}
+void p_toolkit(const Node&, DBusMessageIter* v) {
+    Out{v}.str("win16");
+}
+void p_version(const Node&, DBusMessageIter* v) {
+    Out{v}.str("1.0");
+}
+void p_atspi_version(const Node&, DBusMessageIter* v) {
+    Out{v}.str("2.1");
+}
+void p_id(const Node&, DBusMessageIter* v) {
+    Out{v}.i32(s_application_id);
+}
+void p_char_count(const Node& n, DBusMessageIter* v) {
+    Out{v}.i32(text_length(n));
+}
+void p_caret(const Node& n, DBusMessageIter* v) {
+    Out{v}.i32(text_selection(n).caret);
+}
+void p_n_actions(const Node&, DBusMessageIter* v) {
+    Out{v}.i32(1);
+}
+void p_n_selected(const Node& n, DBusMessageIter* v) {
+    Out{v}.i32(static_cast<int>(selected_rows(n.hwnd).size()));
+}
 
 constexpr std::array<PropertyEntry, 15> kPropertyTable{{
     {kAccessible, "Name", "s", p_name},

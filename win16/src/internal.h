@@ -292,6 +292,10 @@ State* control_state(Window* w, UINT message) {
 // system font when it has none (or the handle is not a font).
 Font* control_font(Window* control);
 
+// Window texts are Latin-1; hosts and the accessibility bus take UTF-8
+// (latin1.cpp).
+std::string latin1_to_utf8(const std::string& text);
+
 // The layer's clipboard: the text last cut or copied out of an edit field.
 std::string& clipboard_text();
 

@@ -74,8 +74,6 @@ bool click(const Node& n);
 // resource its face draws; empty when the face names no known picture.
 std::string picture_name(HWND button);
 
-std::string latin1_to_utf8(const std::string& text);
-
 // ---------------------------------------------------------------------------
 // The D-Bus side (methods.cpp, bus.cpp)
 

@@ -197,19 +197,6 @@ std::vector<Node> top_levels() {
 
 }   // namespace
 
-std::string latin1_to_utf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::string object_path(const Node& n) {
     switch (n.kind) {
         case Node::Kind::Root:

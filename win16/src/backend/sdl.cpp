@@ -49,19 +49,6 @@ UINT virtual_key(SDL_Keycode key) {
     return 0;
 }
 
-std::string latin1_to_utf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // Each character of UTF-8 text that Latin-1 has, as one input_char; others
 // (and malformed bytes) are dropped.
 void input_utf8(const char* text) {

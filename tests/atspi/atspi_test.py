@@ -315,7 +315,11 @@ def case_no_secrets_on_the_bus():
         everything_said(reader, reader.application(), said)
         reader.pump("the report's events", lambda: any(e.source.get_role() == Atspi.Role.ALERT
                                                         for e in reader.events))
-        check(len(reader.events) > 10, "only %d events were heard" % len(reader.events))
+        typed = [e for e in reader.events if e.type == "object:text-changed:insert"
+                 and e.source.get_role() == Atspi.Role.PASSWORD_TEXT]
+        expect_equal(len(OLD_TYPED) + 2 * len(NEW_TYPED), sum(e.detail2 for e in typed), "characters heard typed")
+        check(all(len(set(e.any_data)) == 1 and e.any_data[0] == Atspi.Text.get_text(fields[0], 0, 1) for e in typed),
+              "typing was heard as %r" % [e.any_data for e in typed])
         for event in reader.events:
             said.extend(event_strings(event))
         leaks = sorted({s for s in said if s for p in secret_pieces() if p in s})

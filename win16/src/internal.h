@@ -338,7 +338,7 @@ std::unique_ptr<Backend> make_headless_backend();
 // ---------------------------------------------------------------------------
 // The accessibility bridge (a11y/*.cpp): the windows on the AT-SPI bus.
 
-enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection };
+enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection, Text };
 // Starts the bridge when a session bus is announced and the host can be
 // woken from another thread. Never waits for the bus: without one nothing
 // else changes.
@@ -349,7 +349,8 @@ void a11y_service();
 // A change a screen reader hears of: the focus moved to hwnd (detail: the
 // window that had it), a window was shown, hidden, destroyed or activated
 // (detail: the window active before), a row of a list was selected or
-// deselected (detail: the row, -1 for all).
+// deselected (detail: the row, -1 for all), an edit field's text or caret
+// changed (detail: the caret).
 void a11y_notify(A11yChange change, HWND hwnd, int detail = 0);
 
 }   // namespace win16

@@ -59,11 +59,13 @@ bool has_selection(const Node& n);
 // character and never its characters.
 std::string visible_text(const Node& n);   // Latin-1: one byte a character
 int text_length(const Node& n);            // in characters
+char placeholder(HWND edit);               // what a password field shows for each character
 // The selection's two ends and the caret, in characters.
 struct TextSelection {
     int start = 0, end = 0, caret = 0;
 };
 TextSelection text_selection(const Node& n);
+int known_caret(HWND edit);   // events.cpp: the caret as last told, -1 if not
 
 // What a click on the object does, done the way the user would: a press and
 // a release of the mouse button over its middle. False when the object is
@@ -91,5 +93,7 @@ void append_desktop_reference(DBusMessageIter* it);   // the root's parent
 // the object; does nothing while no bus is connected.
 void emit(const Node& n, const char* group, const char* member, const char* detail, int detail1, int detail2);
 void emit_child_event(const Node& parent, const char* detail, int index, const Node& child);
+// Text inserted or deleted at offset; utf8 is what a reader may hear of it.
+void emit_text_event(const Node& n, const char* detail, int offset, int length, const std::string& utf8);
 
 }   // namespace win16::a11y

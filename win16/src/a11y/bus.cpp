@@ -235,27 +235,45 @@ void append_desktop_reference(DBusMessageIter* it) {
     dbus_message_iter_close_container(it, &ref);
 }
 
+// The value an event carries besides its numbers: nothing (an integer 0),
+// an object, or a text.
+struct EventValue {
+    const Node* object = nullptr;
+    const std::string* text = nullptr;
+};
+
+void append_event_value(DBusMessageIter* it, const EventValue& v) {
+    DBusMessageIter value;
+    const char* signature = v.object != nullptr ? "(so)" : v.text != nullptr ? "s" : "i";
+    dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, signature, &value);
+    if (v.object != nullptr) {
+        append_reference(&value, *v.object);
+    } else if (v.text != nullptr) {
+        const char* text = v.text->c_str();
+        dbus_message_iter_append_basic(&value, DBUS_TYPE_STRING, &text);
+    } else {
+        dbus_int32_t zero = 0;
+        dbus_message_iter_append_basic(&value, DBUS_TYPE_INT32, &zero);
+    }
+    dbus_message_iter_close_container(it, &value);
+}
+
 // Event signals carry the detail, two numbers, one value and no
 // properties: (siiva{sv}).
 void send_event(const Node& n, const char* group, const char* member, const char* detail, int detail1, int detail2,
-                const Node* child) {
+                const EventValue& v) {
     Bridge& b = bridge();
     if (!b.ready) return;
     std::string path = object_path(n);
     std::string interface = std::string("org.a11y.atspi.Event.") + group;
     DBusMessage* m = dbus_message_new_signal(path.c_str(), interface.c_str(), member);
-    DBusMessageIter it, value, props;
+    DBusMessageIter it, props;
     dbus_message_iter_init_append(m, &it);
-    dbus_int32_t d1 = detail1, d2 = detail2, zero = 0;
+    dbus_int32_t d1 = detail1, d2 = detail2;
     dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &detail);
     dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &d1);
     dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &d2);
-    dbus_message_iter_open_container(&it, DBUS_TYPE_VARIANT, child != nullptr ? "(so)" : "i", &value);
-    if (child != nullptr)
-        append_reference(&value, *child);
-    else
-        dbus_message_iter_append_basic(&value, DBUS_TYPE_INT32, &zero);
-    dbus_message_iter_close_container(&it, &value);
+    append_event_value(&it, v);
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &props);
     dbus_message_iter_close_container(&it, &props);
     dbus_connection_send(b.bus, m, nullptr);
@@ -264,11 +282,15 @@ void send_event(const Node& n, const char* group, const char* member, const char
 }
 
 void emit(const Node& n, const char* group, const char* member, const char* detail, int detail1, int detail2) {
-    send_event(n, group, member, detail, detail1, detail2, nullptr);
+    send_event(n, group, member, detail, detail1, detail2, EventValue{});
 }
 
 void emit_child_event(const Node& parent, const char* detail, int index, const Node& child) {
-    send_event(parent, "Object", "ChildrenChanged", detail, index, 0, &child);
+    send_event(parent, "Object", "ChildrenChanged", detail, index, 0, EventValue{&child, nullptr});
+}
+
+void emit_text_event(const Node& n, const char* detail, int offset, int length, const std::string& utf8) {
+    send_event(n, "Object", "TextChanged", detail, offset, length, EventValue{nullptr, &utf8});
 }
 
 }   // namespace win16::a11y

@@ -1,12 +1,25 @@
 // What the bridge tells listening screen readers when the layer reports a
 // change: the focus moving, windows showing, going and becoming active, a
-// list's rows being selected. Events carry states and references only,
-// never the text of a field.
+// list's rows being selected, text typed into a field and its caret
+// moving. Events carry states, references and offsets; of a password
+// field's text only placeholders, as many as its characters.
+#include <map>
+
 #include "a11y/a11y.h"
 
 namespace win16::a11y {
 
 namespace {
+
+// What was last told of each edit field, to tell what changed.
+struct FieldState {
+    int length = 0;
+    int caret = 0;
+};
+std::map<HWND, FieldState>& known_fields() {
+    static auto* known = new std::map<HWND, FieldState>;
+    return *known;
+}
 
 void state_changed(const Node& n, const char* state, bool on) {
     emit(n, "Object", "StateChanged", state, on ? 1 : 0, 0);
@@ -34,6 +47,7 @@ void on_hidden(HWND hwnd) {
 }
 
 void on_destroyed(HWND hwnd) {
+    known_fields().erase(hwnd);
     if (is_top_level(hwnd)) emit(Node::window(hwnd), "Window", "Destroy", "", 0, 0);
 }
 
@@ -60,7 +74,39 @@ void on_selection(HWND list, int row) {
     emit(Node::window(list), "Object", "SelectionChanged", "", 0, 0);
 }
 
+// What a reader may hear of count characters at offset: the placeholders a
+// password field shows; of a plain field the text itself, or nothing once
+// it is gone.
+std::string heard(const Node& n, int offset, int count, bool gone) {
+    bool password = role_of(n) == ATSPI_ROLE_PASSWORD_TEXT;
+    if (password) return latin1_to_utf8(std::string(count, placeholder(n.hwnd)));
+    return gone ? std::string() : latin1_to_utf8(visible_text(n).substr(offset, count));
+}
+
+// Typing grows the text before the caret, deleting shrinks it at the
+// caret.
+void on_text(HWND edit, int caret) {
+    FieldState& known = known_fields()[edit];
+    Node n = Node::window(edit);
+    int length = text_length(n);
+    if (length > known.length) {
+        int count = length - known.length, at = std::max(0, caret - count);
+        emit_text_event(n, "insert", at, count, heard(n, at, count, false));
+    } else if (length < known.length) {
+        int count = known.length - length;
+        emit_text_event(n, "delete", caret, count, heard(n, caret, count, true));
+    }
+    if (caret != known.caret) emit(n, "Object", "TextCaretMoved", "", caret, 0);
+    known = FieldState{length, caret};
+}
+
 }   // namespace
+
+// The caret as the field last told it; -1 when it has not.
+int known_caret(HWND edit) {
+    auto at = known_fields().find(edit);
+    return at == known_fields().end() ? -1 : at->second.caret;
+}
 
 }   // namespace win16::a11y
 
@@ -82,6 +128,8 @@ void a11y_notify(A11yChange change, HWND hwnd, int detail) {
             return on_activated(hwnd, static_cast<HWND>(detail));
         case A11yChange::Selection:
             return on_selection(hwnd, detail);
+        case A11yChange::Text:
+            return on_text(hwnd, detail);
     }
 }
 

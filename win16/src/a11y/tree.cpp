@@ -337,6 +337,11 @@ bool has_selection(const Node& n) {
     return role_of(n) == ATSPI_ROLE_LIST;
 }
 
+char placeholder(HWND edit) {
+    char shown = static_cast<char>(SendMessage(edit, EM_GETPASSWORDCHAR, 0, 0));
+    return shown != 0 ? shown : '*';
+}
+
 // A password field shows a placeholder per character: so does this, and
 // the field's own text is never read.
 std::string visible_text(const Node& n) {
@@ -344,10 +349,7 @@ std::string visible_text(const Node& n) {
     if (w == nullptr || n.kind != Node::Kind::Window) return {};
     if (!class_is(w, "EDIT")) return w->text;
     int length = text_length(n);
-    if (is_password(w)) {
-        char shown = static_cast<char>(SendMessage(n.hwnd, EM_GETPASSWORDCHAR, 0, 0));
-        return std::string(static_cast<std::size_t>(length), shown != 0 ? shown : '*');
-    }
+    if (is_password(w)) return std::string(static_cast<std::size_t>(length), placeholder(n.hwnd));
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     GetWindowText(n.hwnd, text.data(), static_cast<int>(text.size()));
     text.resize(std::strlen(text.c_str()));
@@ -368,7 +370,8 @@ TextSelection text_selection(const Node& n) {
     TextSelection s;
     s.start = LOWORD(sel);
     s.end = HIWORD(sel);
-    s.caret = s.end;
+    int caret = known_caret(n.hwnd);
+    s.caret = caret == s.start ? s.start : s.end;
     return s;
 }
 

@@ -339,12 +339,26 @@ def case_no_bus():
             expect_equal(0, session.exit_status(), "exit status after Escape (bus: %s)" % bus)
 
 
+def case_bus_gone():
+    """The accessibility bus going away while the program runs changes
+    nothing for the user: the keys still work and Escape ends it."""
+    with Session(PROGRAM) as session:
+        reader, frame = start(session)
+        expect_equal(3, len(password_fields(reader, frame)), "password fields before the bus went")
+        session.stop_accessibility_bus()
+        session.wait_for_keyboard()
+        session.type("abc")
+        session.keys("Tab", "Tab", "Escape")
+        expect_equal(0, session.exit_status(), "exit status after Escape")
+
+
 CASES = {
     "tree": case_tree,
     "events": case_events,
     "change": case_change_through_the_bus,
     "secrets": case_no_secrets_on_the_bus,
     "no_bus": case_no_bus,
+    "bus_gone": case_bus_gone,
 }
 
 if __name__ == "__main__":

@@ -129,6 +129,16 @@ class Session:
         self.pids.append(self.program)
         self.main_window = wait_until("the main window", lambda: self.x_window("^Kelvora LITE - 2.0$"))
 
+    def stop_accessibility_bus(self):
+        """The registry and the accessibility bus go away, as when the
+        session's accessibility is switched off."""
+        pids = [self._pid_on_a11y_bus(name) for name in ("org.a11y.atspi.Registry", "org.freedesktop.DBus")]
+        for pid in pids:
+            if pid:
+                _stop_pid(pid)
+        _stop(self.launcher)
+        self.a11y_address = None
+
     # -- what the user does -----------------------------------------------
 
     def x_window(self, name):

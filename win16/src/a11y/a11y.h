@@ -2,6 +2,10 @@
 // layer's windows (tree.cpp), their D-Bus interfaces (methods.cpp) and the
 // connection to the AT-SPI bus (bus.cpp). Nothing here is seen by the rest
 // of the layer, which only calls a11y_start, a11y_service and a11y_notify.
+// Plain libdbus rather than ATK and its bridge: one socket to watch beside
+// the host's own wait, no GLib main loop to drive, and the set-up calls
+// made off the program's thread, so that a bus which is slow or absent
+// never holds up the program.
 #pragma once
 
 #include <string>

@@ -35,8 +35,12 @@ void on_shown(HWND hwnd) {
         emit_child_event(Node::root(), "add", index_in_parent(n), n);
         emit(n, "Window", "Create", "", 0, 0);
     }
+    // A control shown inside a window still hidden is not yet on the
+    // screen.
+    std::uint32_t states[2];
+    states_of(n, states);
     state_changed(n, "visible", true);
-    state_changed(n, "showing", true);
+    state_changed(n, "showing", (states[ATSPI_STATE_SHOWING / 32] >> (ATSPI_STATE_SHOWING % 32)) & 1);
 }
 
 void on_hidden(HWND hwnd) {

@@ -197,6 +197,11 @@ struct DeviceContext {
 };
 
 DeviceContext* dc_from_handle(HDC hdc);
+// A DC's logical coordinates in its surface; its clip rectangle narrowed to
+// a logical rectangle.
+POINT to_surface(const DeviceContext& dc, int x, int y);
+RECT to_surface(const DeviceContext& dc, const RECT& r);
+RECT clip_within(const DeviceContext& dc, const RECT& r);
 // A DC drawing into a window's client area (clip: the given client-relative
 // rectangle, or the whole client area when null), with the window's font.
 HDC dc_for_window(Window* w, const RECT* clip_in_client);
@@ -205,7 +210,8 @@ HDC dc_for_window(Window* w, const RECT* clip_in_client);
 HDC dc_for_window_frame(Window* w);
 void release_dc(HDC hdc);
 
-// Drawing helpers in surface coordinates, clipped to the clip rectangle.
+// Drawing helpers in surface coordinates, clipped to the clip rectangle
+// (the text one in text_draw.cpp).
 void fill_rect(Surface& s, const RECT& clip, RECT r, std::uint32_t pixel);
 void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color);
 

@@ -369,8 +369,10 @@ void SdlBackend::capture_changed(bool captured) {
 // Clipboard and bell
 
 // SDL's copy of the text is wiped before it is freed: it may be a password.
+// (SDL_HasClipboardText is not asked first: on X it fetches the text too,
+// and frees that copy unwiped.) An empty clipboard gives an empty text.
 long SdlBackend::read_clipboard(char* out, std::size_t size) {
-    if (size == 0 || SDL_HasClipboardText() != SDL_TRUE) return -1;
+    if (size == 0) return -1;
     char* text = SDL_GetClipboardText();
     if (text == nullptr) return -1;
     std::size_t length = std::strlen(text);

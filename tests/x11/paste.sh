@@ -16,10 +16,8 @@
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/hashes.bash"
 mkdir -p "$ARTEFACTS"
-
-HASH_TOOL=${NWCALLS_HASH:-$(dirname "$PROGRAM")/nwcalls/nwcalls-hash}
-[ -x "$HASH_TOOL" ] || fail "nwcalls-hash not found at $HASH_TOOL (build it, or set NWCALLS_HASH)"
 
 XCLIP_PID=""
 OPENBOX_PID=""
@@ -27,20 +25,8 @@ trap '[ -n "$XCLIP_PID" ] && kill "$XCLIP_PID" 2>/dev/null; [ -n "$OPENBOX_PID" 
 
 STATE="$WORK/state/kelvora-lite/network.toml"
 
-# stored_hashes: "SERVER HASH" for GUEST on each server of the state copy.
-stored_hashes() {
-  python3 - "$STATE" <<'PY'
-import sys, tomllib
-with open(sys.argv[1], "rb") as f:
-    network = tomllib.load(f)
-for server in network["servers"]:
-    for user in server.get("users", []):
-        if user["name"] == "GUEST":
-            print(server["name"], user["hash"])
-PY
-}
-matches() { printf '%s\n' "$1" | "$HASH_TOOL" --check "$2"; }
-hash_on() { stored_hashes | awk -v s="$1" '$1 == s {print $2}'; }
+# hash_on SERVER: GUEST's hash on that server in the state copy.
+hash_on() { stored_hashes "$STATE" | awk -v s="$1" '$1 == s {print $2}'; }
 
 # wait_gone NAME-REGEX: waits until no visible window has that name.
 wait_gone() {

@@ -129,15 +129,6 @@ TEST_F(EditField, GetWindowTextGivesTheWholePassword) {
     EXPECT_STREQ(small, "Sec");
 }
 
-// The number of placeholders that fit between the margins of a client area
-// of the given width.
-int stars_that_fit(int client_width) {
-    std::string stars;
-    while (text_width((stars + "*").c_str()) <= client_width - 2 * kMargin)
-        stars += "*";
-    return static_cast<int>(stars.size());
-}
-
 TEST_F(EditField, FullFieldRefusesTheCharacterThatDoesNotFit) {
     RECT client;
     GetClientRect(m_password, &client);

@@ -44,7 +44,7 @@ static int pidfd = -1;
 /* The state the event loop keeps. */
 static xcb_window_t main_window;   /* the first top-level mapped */
 static xcb_window_t answer_window; /* the first one mapped after the typed text */
-static int64_t map_at, answer_map_at, last_damage_at, typed_at;
+static int64_t map_at, last_damage_at, typed_at;
 static int typing_done;
 static long damage_events;
 
@@ -112,7 +112,6 @@ static void handle(xcb_generic_event_t* ev) {
             map_at = now_us();
         } else if (typing_done && answer_window == 0 && m->window != main_window) {
             answer_window = m->window;
-            answer_map_at = now_us();
         }
     }
     if (type == damage_event) {

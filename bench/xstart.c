@@ -143,9 +143,15 @@ static void pump(int ms, int (*done)(void)) {
 }
 
 static int settle_us;
-static int mapped(void) { return main_window != 0; }
-static int settled(void) { return main_window != 0 && last_damage_at != 0 && now_us() - last_damage_at >= settle_us; }
-static int answered(void) { return answer_window != 0 && last_damage_at != 0 && now_us() - last_damage_at >= settle_us; }
+static int mapped(void) {
+    return main_window != 0;
+}
+static int settled(void) {
+    return main_window != 0 && last_damage_at != 0 && now_us() - last_damage_at >= settle_us;
+}
+static int answered(void) {
+    return answer_window != 0 && last_damage_at != 0 && now_us() - last_damage_at >= settle_us;
+}
 
 /* CPU time of all the program's threads, in microseconds. */
 static int64_t cpu_us(void) {
@@ -220,7 +226,8 @@ static void type_text(const char* text) {
 static int64_t motion_cpu(int ms, int16_t cx, int16_t cy) {
     const int64_t before = cpu_us(), end = now_us() + (int64_t)ms * 1000;
     for (int step = 0; now_us() < end; ++step) {
-        static const int8_t ring[8][2] = {{40, 0}, {28, 28}, {0, 40}, {-28, 28}, {-40, 0}, {-28, -28}, {0, -40}, {28, -28}};
+        static const int8_t ring[8][2] = {{40, 0},  {28, 28},   {0, 40},  {-28, 28},
+                                          {-40, 0}, {-28, -28}, {0, -40}, {28, -28}};
         fake(XCB_MOTION_NOTIFY, 0, (int16_t)(cx + ring[step % 8][0]), (int16_t)(cy + ring[step % 8][1]));
         xcb_flush(conn);
         pump(4, NULL);
@@ -241,13 +248,19 @@ int main(int argc, char** argv) {
     const char* text = NULL;
     for (; i < argc && strcmp(argv[i], "--") != 0; i += 2) {
         if (i + 1 >= argc) die("an option without its value");
-        if (strcmp(argv[i], "--settle") == 0) settle_ms = atoi(argv[i + 1]);
-        else if (strcmp(argv[i], "--idle") == 0) idle_ms = atoi(argv[i + 1]);
-        else if (strcmp(argv[i], "--motion") == 0) motion_ms = atoi(argv[i + 1]);
-        else if (strcmp(argv[i], "--type") == 0) text = argv[i + 1];
-        else die("unknown option");
+        if (strcmp(argv[i], "--settle") == 0)
+            settle_ms = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--idle") == 0)
+            idle_ms = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--motion") == 0)
+            motion_ms = atoi(argv[i + 1]);
+        else if (strcmp(argv[i], "--type") == 0)
+            text = argv[i + 1];
+        else
+            die("unknown option");
     }
-    if (i + 1 >= argc) die("usage: xstart [--settle MS] [--idle MS] [--motion MS] [--type TEXT] -- PROGRAM [ARGS...]");
+    if (i + 1 >= argc)
+        die("usage: xstart [--settle MS] [--idle MS] [--motion MS] [--type TEXT] -- PROGRAM [ARGS...]");
     settle_us = settle_ms * 1000;
 
     int screen_number;

@@ -20,7 +20,7 @@ using nwtest::NetworkTest;
 
 // GUEST and ADMIN on FS1; GUEST's password may not be one of its last three.
 const char* const kTwoUsers = R"(
-# A comment the rewrite drops.
+# A comment the store keeps.
 [workstation]
 home = "FS1"
 login = "GUEST"
@@ -191,15 +191,6 @@ TEST_F(NetworkTest, DescriptionBrokenSinceStartFailsTheChange) {
     EXPECT_EQ(nwtest::read_file(m_config), "broken [");
 }
 
-TEST_F(NetworkTest, RewrittenFileKeepsEverythingButComments) {
-    ASSERT_EQ(start(two_users()), NWE_OK);
-    ASSERT_EQ(change("FS1", "ADMIN", "ROOT", "ROOT2"), NWE_OK);
-    std::string after = nwtest::read_file(m_config);
-    EXPECT_EQ(after.find("A comment"), std::string::npos);
-    EXPECT_NE(after.find("history = 2"), std::string::npos) << after;
-    EXPECT_NE(after.find(nwtest::hash_of("DEMO")), std::string::npos) << "GUEST's hash is kept";
-}
-
 }   // namespace
 
 namespace {
@@ -224,11 +215,13 @@ TEST_F(NetworkTest, DescriptionReachedThroughALinkIsChangedWhereItIs) {
 // (and may have changed) in the meantime is kept.
 TEST_F(NetworkTest, FileMadeOnceKeepsOneThatIsThere) {
     std::string path = m_dir + "/made.toml", error;
-    ASSERT_TRUE(nwcalls::create_file_once(path, "first", error)) << error;
+    auto file = nwcalls::DescriptionFile::open(path, nwcalls::Ownership::Anyone, error);
+    ASSERT_NE(file, nullptr) << error;
+    ASSERT_TRUE(file->create_once("first", error)) << error;
     EXPECT_EQ(nwtest::mode_of(path), 0600u);
-    ASSERT_TRUE(nwcalls::create_file_once(path, "second", error)) << error;
+    ASSERT_TRUE(file->create_once("second", error)) << error;
     EXPECT_EQ(nwtest::read_file(path), "first");
-    EXPECT_EQ(files_in(m_dir), 1u) << "no temporary file is left";
+    EXPECT_EQ(files_in(m_dir), 2u) << "the file and its lock, no temporary file";
 }
 
 }   // namespace

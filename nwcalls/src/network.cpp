@@ -10,11 +10,14 @@
 
 namespace nwcalls {
 
+void Network::add(FileServer server) {
+    index.emplace(folded(server.name), servers.size());
+    servers.push_back(std::move(server));
+}
+
 const FileServer* find_server(const Network& network, std::string_view name) {
-    for (const FileServer& server : network.servers) {
-        if (equal_ignoring_case(server.name, name)) return &server;
-    }
-    return nullptr;
+    auto it = network.index.find(folded(name));
+    return it == network.index.end() ? nullptr : &network.servers[it->second];
 }
 
 FileServer* find_server(Network& network, std::string_view name) {

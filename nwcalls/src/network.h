@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "answers.h"
@@ -38,6 +39,10 @@ struct FileServer {
 
 struct Network {
     std::vector<FileServer> servers;
+    // Each server's place in servers under its folded name.
+    std::unordered_map<std::string, std::size_t> index;
+
+    void add(FileServer server);
 };
 
 // The server or user of that name, ignoring case; null when there is none.

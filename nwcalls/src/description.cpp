@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <numeric>
 #include <string_view>
 #include <unordered_set>
 
@@ -209,6 +212,12 @@ bool read_user(const toml::table& table, std::string where, BinderyUser& out, st
     if (static_cast<std::int64_t>(out.previous.size()) > r.history) {
         out.previous.resize(static_cast<std::size_t>(r.history));
     }
+    std::int64_t work = change_work(out);
+    if (work > kMaxServerWork) {
+        return f.fail(r.unique ? "history" : "hash", "a change would check hashes worth " + std::to_string(work) +
+                                                         " units, more than " + std::to_string(kMaxServerWork) +
+                                                         " (a unit: one check of a hash nwcalls-hash makes)");
+    }
     return true;
 }
 
@@ -340,6 +349,25 @@ bool check_references(const Description& d, std::string& error) {
     return home_attached;
 }
 
+// The checks of one change of the program's user, on the servers where it
+// costs most.
+bool check_change_work(const Description& d, std::string& error) {
+    std::vector<std::int64_t> works;
+    for (const FileServer& server : d.network.servers) {
+        if (const BinderyUser* user = find_user(server, d.workstation.login)) works.push_back(change_work(*user));
+    }
+    std::size_t counted = std::min(works.size(), kServersPerChange);
+    std::partial_sort(works.begin(), works.begin() + static_cast<std::ptrdiff_t>(counted), works.end(),
+                      std::greater<>());
+    std::int64_t total =
+        std::accumulate(works.begin(), works.begin() + static_cast<std::ptrdiff_t>(counted), std::int64_t{0});
+    if (total <= kMaxChangeWork) return true;
+    error = "servers: a change of " + d.workstation.login + "'s password on its " + std::to_string(counted) +
+            " costliest servers would check hashes worth " + std::to_string(total) + " units, more than " +
+            std::to_string(kMaxChangeWork) + " (a unit: one check of a hash nwcalls-hash makes)";
+    return false;
+}
+
 bool read_document(const toml::table& root, Description& out, std::string& error) {
     Fields top(root, "", error);
     std::vector<const toml::table*> servers;
@@ -350,7 +378,7 @@ bool read_document(const toml::table& root, Description& out, std::string& error
     for (std::size_t i = 0; i < servers.size(); ++i) {
         if (!read_server(*servers[i], indexed("servers", i), out, error)) return false;
     }
-    return check_references(out, error);
+    return check_references(out, error) && (out.workstation.login.empty() || check_change_work(out, error));
 }
 
 }   // namespace

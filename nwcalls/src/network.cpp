@@ -62,6 +62,18 @@ NWCCODE decide_change(const FileServer& server, std::string_view object_name, NW
     return kPasswordChanged;
 }
 
+std::int64_t change_work(const BinderyUser& user) {
+    auto units = [](const std::string& hash) { return std::max<std::int64_t>(1, check_work(hash)); };
+    std::int64_t current = units(user.hash);
+    if (!user.rules.unique) return current;
+    std::int64_t work = 2 * current;
+    for (std::int64_t i = 0; i < user.rules.history; ++i) {
+        auto at = static_cast<std::size_t>(i);
+        work += at < user.previous.size() ? units(user.previous[at]) : 1;
+    }
+    return work;
+}
+
 void apply_change(BinderyUser& user, const std::string& new_hash) {
     if (user.rules.history > 0) {
         user.previous.insert(user.previous.begin(), user.hash);

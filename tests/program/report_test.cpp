@@ -26,7 +26,6 @@ std::vector<std::string> odd_names() {
     return names;
 }
 
-
 Step ChangeTo(const std::string& old_password, const std::string& new_password) {
     return [=](Script& s) {
         s.type(old_password);

@@ -164,12 +164,13 @@ TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
     std::string before = nwtest::read_file(m_config);
     int status = in_child([&] {
         ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64, 64};
+        rlimit limit{200, 200};   // less than the description, more than the line on standard error
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::testing::internal::CaptureStderr();
         NWCCODE failed = change("FS1", "GUEST", "DEMO", "NEWPASS");
-        ::testing::internal::GetCapturedStderr();
+        std::string said = ::testing::internal::GetCapturedStderr();
         if (failed != NWE_STORE_FAILED) return 1;
+        if (said.find(": cannot write: File too large; the change was not made") == std::string::npos) return 3;
         // Nothing changed in memory either: the old password still decides.
         return change("FS1", "GUEST", "NEWPASS", "X") == 0xFF ? 0 : 2;
     });
@@ -177,6 +178,19 @@ TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(nwtest::read_file(m_config), before);
     EXPECT_EQ(files_in(m_dir), 2u) << "no temporary file left behind";
     EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_OK);
+}
+
+// A lock file that cannot be made: the change is not made, and standard
+// error says why in the system's words.
+TEST_F(NetworkTest, LockThatCannotBeMadeNamesTheReason) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    std::filesystem::create_directory(m_config + ".lock");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_STORE_FAILED);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(m_config + ".lock: cannot be created or opened: Is a directory; the change was not made"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(NetworkTest, DescriptionBrokenSinceStartFailsTheChange) {

@@ -11,6 +11,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   slapd ldap-utils openssl python3
   clang-format
+  clang libclang-rt-14-dev   # make fuzz (libFuzzer)
+  passwd                     # useradd, for the tests that race a second user
 )
 
 missing=()

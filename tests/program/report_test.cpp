@@ -28,11 +28,7 @@ std::vector<std::string> odd_names() {
 
 Step ChangeTo(const std::string& old_password, const std::string& new_password) {
     return [=](Script& s) {
-        s.type(old_password);
-        s.key(VK_TAB);
-        s.type(new_password);
-        s.key(VK_TAB);
-        s.type(new_password);
+        Fill(old_password, new_password, new_password)(s);
         s.key(VK_RETURN);
     };
 }

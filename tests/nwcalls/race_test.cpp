@@ -1,8 +1,10 @@
 // The store against other processes: a second user swapping folders under
 // the demo copy while the library starts, and stores killed half-way.
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "network_fixture.h"
@@ -161,25 +164,54 @@ TEST_F(SwappedFolder, StickyFolderAboveKeepsTheUsersOwnCopy) {
     EXPECT_EQ(own, 300);
 }
 
-// Stores killed at any moment, the write of the temporary file included,
-// leave nothing behind once the next change is stored.
+// Waits up to two seconds for a file whose name holds part to be created in
+// the folder watched by fd.
+bool wait_for_creation(int fd, std::string_view part) {
+    alignas(inotify_event) char buffer[4096];
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         std::chrono::steady_clock::now() < deadline;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string_view(event->name).find(part) != std::string_view::npos) return true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return false;
+}
+
+// Stores killed half-way, between writing the temporary file and renaming
+// it, leave nothing behind once the next change is stored.
 TEST_F(NetworkTest, KilledStoresLeaveNothingAfterTheNextChange) {
-    write_description(nwtest::kOneServer);
-    std::minstd_rand random(7);
-    for (int i = 0; i < 60; ++i) {
+    // Long enough that writing and flushing it takes a while.
+    write_description(std::string(nwtest::kOneServer) + "# " + std::string(400000, '.') + "\n");
+    int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, m_dir.c_str(), IN_CREATE), 0);
+    std::size_t kills_leaving_one = 0;
+    for (int i = 0; i < 20; ++i) {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::testing::internal::CaptureStderr();
-            for (int round = 0;; ++round) {
+            for (;;) {
                 if (NWCALLSINIT(nullptr, nullptr) != NWE_OK) ::_exit(1);
                 NWCHANGEOBJECTPASSWORD(1, "GUEST", OT_USER, "DEMO", "OTHER");
                 NWCHANGEOBJECTPASSWORD(1, "GUEST", OT_USER, "OTHER", "DEMO");
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
+        bool seen = wait_for_creation(watch, ".new-");
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(seen) << "a store began";
+        std::size_t left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            left += entry.path().filename().string().starts_with("network.toml.new-") ? 1 : 0;
+        kills_leaving_one += left > 0 ? 1 : 0;   // the next store removes it
     }
+    ::close(watch);
+    RecordProperty("kills_that_left_a_temporary_file", static_cast<int>(kills_leaving_one));
     // One leftover for certain, named as a store names its temporary file.
     std::ofstream(m_config + ".new-Kil1ed") << "half a description";
 

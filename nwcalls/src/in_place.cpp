@@ -32,18 +32,44 @@ bool writes_previous(const toml::table& user_table, const BinderyUser& user) {
     return !user.previous.empty() || user_table.contains("previous");
 }
 
-// The document as it must read after the change.
-bool expected_document(toml::table& document, std::string_view server, const BinderyUser& user) {
-    auto* user_table = const_cast<toml::table*>(find_user_table(document, server, user.name));
-    if (user_table == nullptr) return false;
-    user_table->insert_or_assign("hash", user.hash);
-    if (writes_previous(*user_table, user)) {
-        toml::array previous;
-        for (const std::string& hash : user.previous)
-            previous.push_back(hash);
-        user_table->insert_or_assign("previous", std::move(previous));
+toml::array hash_array(const std::vector<std::string>& hashes) {
+    toml::array array;
+    for (const std::string& hash : hashes)
+        array.push_back(hash);
+    return array;
+}
+
+// Whether reparsed means document with exactly the user's change: the new
+// values are there, and with the document's old values put in their place
+// the two are equal. The comparison is made in place, without a copy of
+// the whole document: the new values are set aside and then moved back,
+// so that their positions stay those of the new text.
+bool means_exactly_the_change(toml::table& reparsed, const toml::table& document, std::string_view server,
+                              const BinderyUser& user) {
+    auto* mine = const_cast<toml::table*>(find_user_table(reparsed, server, user.name));
+    const toml::table* theirs = find_user_table(document, server, user.name);
+    if (mine == nullptr || theirs == nullptr) return false;
+    const bool previous = writes_previous(*theirs, user);
+    auto* new_hash = mine->get_as<std::string>("hash");
+    auto* new_previous = mine->get_as<toml::array>("previous");
+    const auto* old_hash = theirs->get_as<std::string>("hash");
+    if (new_hash == nullptr || old_hash == nullptr || new_hash->get() != user.hash) return false;
+    if (previous && (new_previous == nullptr || *new_previous != hash_array(user.previous))) return false;
+
+    toml::value<std::string> kept_hash = std::move(*new_hash);
+    toml::array kept_previous;
+    mine->insert_or_assign("hash", *old_hash);
+    if (previous) {
+        kept_previous = std::move(*new_previous);
+        if (const auto* old_previous = theirs->get_as<toml::array>("previous"))
+            mine->insert_or_assign("previous", *old_previous);
+        else
+            mine->erase("previous");
     }
-    return true;
+    const bool same = reparsed == document;
+    mine->insert_or_assign("hash", std::move(kept_hash));
+    if (previous) mine->insert_or_assign("previous", std::move(kept_previous));
+    return same;
 }
 
 // A TOML basic string holding s.
@@ -160,15 +186,10 @@ bool edit_user_hashes(const std::string& text, const toml::table& document, std:
         error = "the user's hash was not found where the parser placed it";
         return false;
     }
-    toml::table expected = document;
-    if (!expected_document(expected, server, user)) {
-        error = "the user's table was not found";
-        return false;
-    }
     std::string edited = applied(text, std::move(edits));
     try {
         toml::table reparsed = toml::parse(edited);
-        if (reparsed != expected) {
+        if (!means_exactly_the_change(reparsed, document, server, user)) {
             error = "the edited text would not mean the description with only this change";
             return false;
         }

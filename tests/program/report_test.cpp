@@ -69,6 +69,32 @@ TEST_F(Report, EightOddNamesGiveEightWholeLines) {
     EXPECT_EQ(again.exit_status, 0) << again.stderr_text;
 }
 
+// The longest lines a report can have, eight of them: the box holds each
+// whole on a screen of 640 pixels.
+TEST_F(Report, LongestLinesFitTheScreenWhole) {
+    std::vector<std::string> names = odd_names();
+    NetworkSpec network = SimpleNetwork(names);
+    std::string expected;
+    for (ServerSpec& server : network.servers) {
+        server.answer = 0x00DE;
+        expected += "Old Password is Incorrect on " + server.name + " 222|";
+    }
+    RunOptions options = network.write(m_dir);
+    options.screen_width = 640;
+    options.screen_height = 480;
+    RunResult run = RunProgram(options, {ChangeTo("secret", "newpass"),
+                                         [](Script& s) {
+                                             RECT r;
+                                             GetWindowRect(s.top(), &r);
+                                             s.check(r.left >= 0 && r.right <= 640, "the box is on the screen");
+                                             s.note("text", s.alert().text());
+                                             s.key(VK_ESCAPE);
+                                         },
+                                         [](Script& s) { s.key(VK_ESCAPE); }});
+    ExpectNoFailures(run);
+    EXPECT_EQ(run.first("text"), expected);
+}
+
 TEST_F(Report, NameWithABarIsRefusedAtStart) {
     RunResult run = RunProgram(SimpleNetwork({"FS1", "S1|X|Y"}).write(m_dir), {[](Script& s) {
                                    s.note("text", s.alert().text());

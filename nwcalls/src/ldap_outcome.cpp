@@ -2,14 +2,13 @@
 #include "ldap_outcome.h"
 
 #include "answers.h"
-#include "ldap_session.h"
 
 namespace nwcalls::ldap {
 
-Outcome settle(const DirectoryConfig& config, const std::string& dn, const std::string& old_password,
-               const std::string& new_password) {
-    Session fresh;
-    if (fresh.open(config) != NWE_OK || !fresh.link_is_private()) return Outcome::Unknown;
+Outcome settle(Session& fresh, const DirectoryConfig& config, const std::string& dn,
+               const std::string& old_password, const std::string& new_password) {
+    if ((!fresh.is_open() || fresh.link_was_closed()) && fresh.open(config) != NWE_OK) return Outcome::Unknown;
+    if (!fresh.link_is_private()) return Outcome::Unknown;
     const Answer with_new = fresh.bind(dn, new_password);
     if (with_new.result == LDAP_SUCCESS) return Outcome::Changed;
     if (with_new.result < 0) return Outcome::Unknown;

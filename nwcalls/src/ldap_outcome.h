@@ -7,6 +7,7 @@
 #include <string>
 
 #include "description.h"
+#include "ldap_session.h"
 #include "nwcalls.h"
 
 namespace nwcalls::ldap {
@@ -19,9 +20,10 @@ enum class Outcome {
 };
 
 // Binds as dn with the new password, then (when it is refused) with the
-// old one, on a connection of its own. The passwords are UTF-8.
-Outcome settle(const DirectoryConfig& config, const std::string& dn, const std::string& old_password,
-               const std::string& new_password);
+// old one, on fresh, a connection of its own, opened here unless it is
+// open and the server has not closed it. The passwords are UTF-8.
+Outcome settle(Session& fresh, const DirectoryConfig& config, const std::string& dn,
+               const std::string& old_password, const std::string& new_password);
 
 // The completion code after the server answered success.
 NWCCODE verified_code(Outcome outcome);

@@ -294,7 +294,8 @@ Answer Session::bind(const std::string& dn, const std::string& password) {
     return finish(msgid);
 }
 
-Answer Session::modify_password(const std::string& old_password, const std::string& new_password) {
+Answer Session::modify_password(const std::string& old_password, const std::string& new_password,
+                                const std::function<void()>& meanwhile) {
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     PolicyRequest request(m_ld);
     berval old_value = as_berval(old_password);
@@ -303,6 +304,7 @@ Answer Session::modify_password(const std::string& old_password, const std::stri
     // No user identity: the server changes the password of the bound user.
     const int rc = ldap_passwd(m_ld, nullptr, &old_value, &new_value, request.controls(), nullptr, &msgid);
     if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    if (meanwhile) meanwhile();
     // An answer that is late is still awaited once (late_answer): the
     // server may be busy with the change, e.g. with a costly hash.
     Answer answer = finish(msgid, true);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,11 @@ public:
     bool link_was_closed() const;
 
     // A simple bind, and the password modify extended operation of the
-    // bound user, both with the password-policy request control.
+    // bound user, both with the password-policy request control. meanwhile
+    // runs once the modify request is sent, while the server works on it.
     Answer bind(const std::string& dn, const std::string& password);
-    Answer modify_password(const std::string& old_password, const std::string& new_password);
+    Answer modify_password(const std::string& old_password, const std::string& new_password,
+                           const std::function<void()>& meanwhile = {});
     // After modify_password gave LDAP_TIMEOUT: waits once more, at most the
     // answer timeout, for its answer.
     Answer late_answer();

@@ -97,8 +97,11 @@ std::string slapd_conf(const std::string& dir, const SlapdOptions& o) {
           << "TLSCertificateFile " << o.tls->cert_file << "\n"
           << "TLSCertificateKeyFile " << o.tls->key_file << "\n";
     }
+    // The data is a test's, thrown away after it: no flush to disk for
+    // every write, which would make each change wait on the disk.
     c << "database mdb\n"
          "maxsize 16777216\n"
+         "dbnosync\n"
       << "suffix \"" << o.suffix << "\"\n"
       << "rootdn \"cn=admin," << o.suffix << "\"\n"
       << "directory " << dir << "/db\n"

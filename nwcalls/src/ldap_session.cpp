@@ -48,14 +48,20 @@ bool is_loopback(const sockaddr_storage& peer) {
 // and its EAGAIN means they ran out. libldap makes the socket non-blocking
 // for the TLS handshake and then retries EAGAIN without waiting or end;
 // there the layer waits for the socket itself. Either way the caller sees
-// ETIMEDOUT, a failure, where it would have retried.
+// ETIMEDOUT, a failure, where it would have retried. Writes go to the
+// socket with MSG_NOSIGNAL: a write to a link the server has closed (the
+// unbind and TLS close of a dead link) is an EPIPE, never a SIGPIPE that
+// would end the program.
 ber_slen_t timed(Sockbuf_IO_Desc* layer, bool reading, void* buffer, ber_len_t length) {
+    ber_socket_t fd = -1;
+    if (ber_sockbuf_ctrl(layer->sbiod_sb, LBER_SB_OPT_GET_FD, &fd) != 1 || fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
     for (;;) {
         const ber_slen_t n =
-            reading ? LBER_SBIOD_READ_NEXT(layer, buffer, length) : LBER_SBIOD_WRITE_NEXT(layer, buffer, length);
+            reading ? LBER_SBIOD_READ_NEXT(layer, buffer, length) : send(fd, buffer, length, MSG_NOSIGNAL);
         if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
-        ber_socket_t fd = -1;
-        if (ber_sockbuf_ctrl(layer->sbiod_sb, LBER_SB_OPT_GET_FD, &fd) != 1 || fd < 0) return n;
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0) return n;
         if (!(flags & O_NONBLOCK)) {
@@ -218,11 +224,11 @@ bool Session::link_was_closed() const {
     if (ready < 0) return true;
     if (ready == 0) return false;
     if (link.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
-    // Readable while no answer is due: the end of the stream, or bytes
-    // the server sent of its own accord before it went.
+    // Readable while no answer is due: the end of the stream, or bytes that
+    // do not end it (a TLS 1.3 session ticket the handshake left unread).
     char byte = 0;
     const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 bool Session::link_is_private() const {

@@ -49,9 +49,9 @@ public:
     // socket's peer is a loopback address.
     bool link_is_private() const;
     // Whether the server has closed the link (or it broke) while nothing was
-    // asked of it: the socket has reached its end, or holds bytes nobody
-    // asked for (a notice of disconnection, a TLS close). A socket the
-    // server closed still has its peer, so getpeername cannot tell.
+    // asked of it: the peer has shut its side (POLLRDHUP, POLLHUP) or the
+    // stream has reached its end. A socket the server closed still has its
+    // peer, so getpeername cannot tell.
     bool link_was_closed() const;
 
     // A simple bind, and the password modify extended operation of the

@@ -17,19 +17,27 @@ using namespace std::chrono_literals;
 // A link the server closed while the program sat idle (slapd's idletimeout)
 // or lost in a restart is opened afresh before anything is sent.
 TEST(DirectoryStaleLink, ClosedLinksAreOpenedAfreshBeforeTheChange) {
+    TempDir ca_dir;
+    TestCa ca;
+    std::string ca_error;
+    ASSERT_TRUE(ca.make(ca_dir.path(), ca_error)) << ca_error;
     struct Case {
         const char* what;
         int idle_timeout;
         bool restart;
+        bool tls;
     };
     const Case cases[] = {
-        {"idle timeout", 1, false},
-        {"restart", 0, true},
+        {"idle timeout", 1, false, false},
+        {"idle timeout after StartTLS", 1, false, true},
+        {"restart", 0, true, false},
+        {"restart after StartTLS", 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SlapdOptions o = file_server_options(1);
         o.idle_timeout = c.idle_timeout;
+        if (c.tls) o.tls = &ca;
         SlapdServer server;
         std::string error;
         ASSERT_TRUE(server.start(o, error)) << error;

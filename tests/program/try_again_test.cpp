@@ -15,6 +15,16 @@ std::string selection(const Script& s) {
     return marks;
 }
 
+// Types the old password and the new one twice, and presses Enter.
+void type_change(Script& s, const std::string& old_password, const std::string& new_password) {
+    s.type(old_password);
+    s.key(VK_TAB);
+    s.type(new_password);
+    s.key(VK_TAB);
+    s.type(new_password);
+    s.key(VK_RETURN);
+}
+
 // The connection handles of the changes sent since the program started.
 std::string changed_servers(const Script& s) {
     std::string names;
@@ -29,12 +39,7 @@ TEST_F(DemoNetworkTest, TryAgainUnselectsTheChangedServersAndChangeGoesOnlyToThe
     RunResult run = RunProgram(options(), {[](Script& s) {
                                                s.note("rows", std::to_string(s.list_rows().size()));
                                                s.note("selected before", selection(s));
-                                               s.type("DEMO");
-                                               s.key(VK_TAB);
-                                               s.type("NEW");
-                                               s.key(VK_TAB);
-                                               s.type("NEW");
-                                               s.key(VK_RETURN);
+                                               type_change(s, "DEMO", "NEW");
                                            },
                                            [](Script& s) {
                                                s.note("first report", s.alert().text());
@@ -74,14 +79,7 @@ TEST_F(DemoNetworkTest, TryAgainUnselectsTheChangedServersAndChangeGoesOnlyToThe
 // OK ends the program; and a report without Try Again (everything changed)
 // leaves the selection alone when Escape keeps the program running.
 TEST_F(DemoNetworkTest, AReportWithoutTryAgainLeavesTheSelection) {
-    RunResult run = RunProgram(options(), {[](Script& s) {
-                                               s.type("DEMO");
-                                               s.key(VK_TAB);
-                                               s.type("LONGENOUGH");
-                                               s.key(VK_TAB);
-                                               s.type("LONGENOUGH");
-                                               s.key(VK_RETURN);
-                                           },
+    RunResult run = RunProgram(options(), {[](Script& s) { type_change(s, "DEMO", "LONGENOUGH"); },
                                            [](Script& s) {
                                                s.note("captions", s.alert().caption_text());
                                                s.key(VK_ESCAPE);

@@ -9,10 +9,10 @@ Outcome settle(Session& fresh, const DirectoryConfig& config, const std::string&
                const std::string& old_password, const std::string& new_password) {
     if ((!fresh.is_open() || fresh.link_was_closed()) && fresh.open(config) != NWE_OK) return Outcome::Unknown;
     if (!fresh.link_is_private()) return Outcome::Unknown;
-    const Answer with_new = fresh.bind(dn, new_password);
+    const Answer with_new = fresh.bind(dn, new_password, false);
     if (with_new.result == LDAP_SUCCESS) return Outcome::Changed;
     if (with_new.result < 0) return Outcome::Unknown;
-    const Answer with_old = fresh.bind(dn, old_password);
+    const Answer with_old = fresh.bind(dn, old_password, false);
     if (with_old.result == LDAP_SUCCESS) return Outcome::NotChanged;
     return with_old.result < 0 ? Outcome::Unknown : Outcome::Neither;
 }

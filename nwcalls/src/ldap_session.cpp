@@ -289,13 +289,13 @@ Answer Session::finish(int msgid, bool keep) {
     return answer;
 }
 
-Answer Session::bind(const std::string& dn, const std::string& password) {
+Answer Session::bind(const std::string& dn, const std::string& password, bool with_policy) {
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     PolicyRequest request(m_ld);
     berval credentials = as_berval(password);
     int msgid = -1;
-    const int rc =
-        ldap_sasl_bind(m_ld, dn.c_str(), LDAP_SASL_SIMPLE, &credentials, request.controls(), nullptr, &msgid);
+    const int rc = ldap_sasl_bind(m_ld, dn.c_str(), LDAP_SASL_SIMPLE, &credentials,
+                                  with_policy ? request.controls() : nullptr, nullptr, &msgid);
     if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
     return finish(msgid);
 }

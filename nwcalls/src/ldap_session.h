@@ -55,9 +55,10 @@ public:
     bool link_was_closed() const;
 
     // A simple bind, and the password modify extended operation of the
-    // bound user, both with the password-policy request control. meanwhile
+    // bound user, both with the password-policy request control (a bind
+    // that only checks a password can go without). meanwhile
     // runs once the modify request is sent, while the server works on it.
-    Answer bind(const std::string& dn, const std::string& password);
+    Answer bind(const std::string& dn, const std::string& password, bool with_policy = true);
     Answer modify_password(const std::string& old_password, const std::string& new_password,
                            const std::function<void()>& meanwhile = {});
     // After modify_password gave LDAP_TIMEOUT: waits once more, at most the

@@ -193,7 +193,7 @@ std::unique_ptr<Transport> make_directory_transport(const DirectoryServer& serve
     auto transport = std::make_unique<DirectoryTransport>(server.name, server.config);
     std::string why;
     if (!transport->attach(why)) {
-        error = server.where + ".ca_file: " + why;
+        error = server.where + (server.config.ca_file.empty() ? ": TLS: " : ".ca_file: ") + why;
         return nullptr;
     }
     return transport;

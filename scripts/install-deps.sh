@@ -8,9 +8,10 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick xclip openbox
   slapd ldap-utils openssl python3
   clang-format
+  libdbus-1-dev libatspi2.0-dev dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

@@ -12,6 +12,8 @@ packages=(
   slapd ldap-utils openssl python3
   clang-format
   libdbus-1-dev libatspi2.0-dev dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+  clang libclang-rt-14-dev   # make fuzz (libFuzzer)
+  passwd                     # useradd, for the tests that race a second user
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -50,7 +51,8 @@ struct Description {
     Workstation workstation;
     Network network;   // the embedded servers
     std::vector<DirectoryServer> directory_servers;
-    toml::table document;   // the file as parsed, for rewriting it
+    std::unordered_map<std::string, std::size_t> directory_index;   // by folded name
+    toml::table document;                                           // the file as parsed, for rewriting it
 };
 
 // Parses and checks text, the contents of the file at path. On failure

@@ -10,7 +10,7 @@
 # Usage: bench/startup.sh PATH-TO-kelvora-lite [ROUNDS]
 set -euo pipefail
 PROGRAM=$(realpath "$1")
-ROUNDS=${2:-9}
+ROUNDS=${2:-11}
 HERE=$(cd "$(dirname "$0")" && pwd)
 DEMO="$HERE/../nwcalls/demo/network.toml"
 source "$HERE/../tests/x11/lib.bash"

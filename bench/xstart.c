@@ -296,13 +296,17 @@ int main(int argc, char** argv) {
     pump(idle_ms, NULL);
     const int64_t idle = cpu_us() - idle_before;
     const long repaints_idle = damage_events - idle_damage;
+    const long motion_damage_before = damage_events;
     const int64_t motion = motion_cpu(motion_ms, cx, cy);
+    const long repaints_motion = damage_events - motion_damage_before;
     fake(XCB_MOTION_NOTIFY, 0, cx, cy);
     const long hwm_started = status_kib("VmHWM:");
 
-    printf("map_us=%lld settled_us=%lld idle_cpu_us=%lld idle_damage=%ld motion_cpu_us=%lld hwm_kib=%ld",
-           (long long)(map_at - started), (long long)(settled_at - started), (long long)idle, repaints_idle,
-           (long long)motion, hwm_started);
+    printf(
+        "map_us=%lld settled_us=%lld idle_cpu_us=%lld idle_damage=%ld motion_cpu_us=%lld motion_damage=%ld "
+        "hwm_kib=%ld",
+        (long long)(map_at - started), (long long)(settled_at - started), (long long)idle, repaints_idle,
+        (long long)motion, repaints_motion, hwm_started);
     if (text != NULL) {
         type_text(text);
         pump(20000, answered);

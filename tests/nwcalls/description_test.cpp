@@ -280,9 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
                                       ::chmod(copy.c_str(), 0666);
                                   },
                                   "alone"},
-                      PlantedCase{"LinkElsewhere",
-                                  [](const std::string& copy) { ::symlink("/etc/hostname", copy.c_str()); },
-                                  "alone"}),
+                      PlantedCase{
+                          "LinkElsewhere",
+                          [](const std::string& copy) { EXPECT_EQ(0, ::symlink("/etc/hostname", copy.c_str())); },
+                          "alone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoNetwork, SharedStateFolderIsRefused) {

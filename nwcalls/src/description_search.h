@@ -1,0 +1,23 @@
+// Where the workstation's network description comes from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nwcalls {
+
+// The files looked for when NWCALLS_CONFIG is not set, in order:
+// $XDG_CONFIG_HOME/kelvora-lite/network.toml (the variable unset, empty or
+// relative: ~/.config), then kelvora-lite/network.toml in each absolute
+// folder of $XDG_CONFIG_DIRS (unset or empty: /etc/xdg).
+std::vector<std::string> description_candidates();
+
+// $NWCALLS_CONFIG when set and not empty; else the first candidate that
+// exists in any form (one that is there but cannot be read is a failed
+// start, not a reason to look further); else the user's demo copy, made on
+// first use. Symbolic links are resolved, so that a change is stored where
+// the file really is. Empty, with error set, when not even the demo copy
+// can be had.
+std::string find_description(std::string& error);
+
+}   // namespace nwcalls

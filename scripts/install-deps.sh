@@ -15,11 +15,11 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
-  libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
+  libtomlplusplus-dev libcrypt-dev libldap-dev
 )
 
 test=(
-  googletest libgtest-dev libgmock-dev
+  googletest libgtest-dev libgmock-dev libpng-dev
   xvfb xdotool x11-utils imagemagick
   slapd ldap-utils openssl python3
   clang-format

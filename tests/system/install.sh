@@ -33,6 +33,8 @@ for f in "${expected[@]}"; do
   [ -f "$USR/$f" ] || fail "not installed: /usr/$f; installed: $(cd "$STAGE" && find . -type f)"
 done
 [ -x "$USR/bin/kelvora-lite" ] && [ -x "$USR/bin/nwcalls-hash" ] || fail "the programs are not executable"
+# The tests' screenshot writer stays out of the program.
+! readelf -d "$USR/bin/kelvora-lite" | grep -q 'NEEDED.*libpng' || fail "the program links libpng"
 pass
 
 # Each PNG is as large as its folder says.

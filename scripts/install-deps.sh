@@ -45,9 +45,10 @@ sudo=()
 policy=/usr/sbin/policy-rc.d
 
 # No service starts while installing. An existing policy is the machine's
-# own and stays as it is.
-if [ ! -e "$policy" ]; then
-  printf '#!/bin/sh\n# kelvora-lite install-deps.sh: no service starts while installing\nexit 101\n' |
+# own and stays as it is (unless an interrupted run of this script left it).
+marker='kelvora-lite install-deps.sh'
+if [ ! -e "$policy" ] || grep -q "$marker" "$policy"; then
+  printf '#!/bin/sh\n# %s: no service starts while installing\nexit 101\n' "$marker" |
     "${sudo[@]}" tee "$policy" >/dev/null
   "${sudo[@]}" chmod 755 "$policy"
   trap '"${sudo[@]}" rm -f "$policy"' EXIT
@@ -63,7 +64,7 @@ for p in "${missing[@]}"; do
   dpkg -L "$p" 2>/dev/null | while read -r file; do
     case "$file" in
       /etc/init.d/*) "${sudo[@]}" update-rc.d "${file#/etc/init.d/}" disable >/dev/null 2>&1 || true ;;
-      /lib/systemd/system/*.service | /usr/lib/systemd/system/*.service) "${sudo[@]}" deb-systemd-helper disable "${file##*/}" >/dev/null 2>&1 || true ;;
+      /lib/systemd/system/*.service | /usr/lib/systemd/system/*.service) "${sudo[@]}" systemctl disable "${file##*/}" >/dev/null 2>&1 || true ;;
     esac
   done
 done

@@ -48,7 +48,7 @@ INNER
 
 start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config" XDG_CONFIG_DIRS="$WORK/xdg"
-unset NWCALLS_CONFIG
+unset NWCALLS_CONFIG NWCALLS_SYSTEM_LOG
 unshare -Urm --pid --fork --kill-child --propagation private bash "$WORK/inner.sh" "$WORK" "$PROGRAM" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 

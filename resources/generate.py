@@ -2,7 +2,8 @@
 """Draws Kelvora LITE's resources and writes them beside this script.
 
 Run by hand after changing a picture (python3 resources/generate.py); the
-build embeds the files it writes, which are kept in the repository:
+build embeds the program's resources and installs the desktop icons, all
+kept in the repository:
 
   chg.bmp chg1.bmp chg2.bmp   Change button: normal, pressed, focused (4 bpp)
   don.bmp don1.bmp don2.bmp   Cancel button: normal, pressed, focused (8 bpp)
@@ -20,7 +21,7 @@ The SVG holds the same geometry.
 python3 resources/generate.py --out DIR writes the files under DIR instead
 (the tests compare them with the committed ones).
 
-Every picture is 63 x 39 pixels, an uncompressed bottom-up device-independent
+Every button picture is 63 x 39 pixels, an uncompressed bottom-up device-independent
 bitmap in a .bmp file (the build drops the 14-byte file header).
 
 The name table is a run of records, all numbers little-endian WORDs:

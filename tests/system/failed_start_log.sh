@@ -8,7 +8,7 @@ PROGRAM=$1
 # shellcheck source=../x11/lib.bash
 source "$2"
 
-unshare -Urm --pid --fork true 2>/dev/null || { echo "no user and mount namespace here: skipped"; exit 77; }
+unshare -Urm --pid --fork --mount-proc true 2>/dev/null || { echo "no user and mount namespace here: skipped"; exit 77; }
 
 # The description the user keeps, with a password where a hash belongs.
 mkdir -p "$WORK/config/kelvora-lite"
@@ -23,7 +23,7 @@ name = "FS1"
 users = [{ name = "GUEST", hash = "Sw0rdfish-in-the-clear" }]
 TOML
 
-# Run inside the namespace (its own process namespace too, so that the
+# Run inside the namespace (its own process namespace and /proc too, so that the
 # listener goes with the program): a private /dev that links to the real one's
 # nodes and holds a datagram socket at /dev/log, read into $WORK/syslog.
 cat >"$WORK/inner.sh" <<'INNER'
@@ -49,7 +49,7 @@ INNER
 start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config" XDG_CONFIG_DIRS="$WORK/xdg"
 unset NWCALLS_CONFIG NWCALLS_SYSTEM_LOG
-unshare -Urm --pid --fork --kill-child --propagation private bash "$WORK/inner.sh" "$WORK" "$PROGRAM" 2>"$WORK/stderr" &
+unshare -Urm --pid --fork --kill-child --mount-proc --propagation private bash "$WORK/inner.sh" "$WORK" "$PROGRAM" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 
 id=$(wait_for_window "Kelvora") || fail "no alert appeared; stderr: $(cat "$WORK/stderr")"

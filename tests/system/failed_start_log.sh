@@ -25,8 +25,8 @@ TOML
 
 # Run inside the namespace (its own process namespace and /proc too, so
 # that the listener goes with the program): a private /dev that links to the
-# real one's
-# nodes and holds a datagram socket at /dev/log, read into $WORK/syslog.
+# real one's nodes and holds a datagram socket at /dev/log, read into
+# $WORK/syslog.
 cat >"$WORK/inner.sh" <<'INNER'
 set -e
 work=$1; shift

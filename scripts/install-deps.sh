@@ -16,14 +16,16 @@ run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libtomlplusplus-dev libcrypt-dev libldap-dev
+  libdbus-1-dev libatspi2.0-dev
 )
 
 test=(
   googletest libgtest-dev libgmock-dev libpng-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick xclip openbox
   slapd ldap-utils openssl python3
   clang-format
   desktop-file-utils appstream groff-base man-db
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 case "${1:-}" in

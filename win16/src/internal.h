@@ -53,6 +53,7 @@ struct Window {
     WindowClass* cls = nullptr;
     WNDPROC proc = nullptr;
     HWND parent = 0;              // 0 for a top-level window
+    HWND owner = 0;               // a top-level window's owner (its dialogs stay above it), 0 if none
     std::vector<HWND> children;   // creation order; also the Tab order
     DWORD style = 0;
     DWORD exstyle = 0;
@@ -77,6 +78,7 @@ struct Window {
     void* host = nullptr;               // the backend's data for a top-level window
     std::unique_ptr<Surface> surface;   // top-level windows only
     bool surface_dirty = false;         // drawn into since it was last presented
+    bool presented = false;             // presented since it was last shown: the host has a finished picture
 };
 
 Window* window_from_handle(HWND hwnd);   // null for 0, a stale or unknown handle

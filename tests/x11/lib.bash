@@ -28,6 +28,13 @@ start_xvfb() {
   export DISPLAY=":$number"
 }
 
+# stop_xvfb: stops the Xvfb start_xvfb started, so that another may start.
+stop_xvfb() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+  rm -f "$WORK/displayfd"
+}
+
 # wait_for_window NAME-REGEX: prints the id of the first visible window whose
 # name matches, within 20 seconds.
 wait_for_window() {

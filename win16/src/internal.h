@@ -129,6 +129,9 @@ WORD current_cursor();   // IDC_ARROW, IDC_WAIT, IDC_IBEAM
 HWND next_window_to_paint();
 // Paints whatever is pending and hands every dirty surface to the backend.
 void paint_and_present_all();
+// Hands a top-level surface drawn into to the backend; the first time after
+// the window is shown only once its picture is finished.
+void present_top_level(Window* top);
 void invalidate_window(Window* w, const RECT* client_rect, bool erase);
 
 // ---------------------------------------------------------------------------

@@ -110,14 +110,14 @@ bool ready_to_present(Window* top) {
     return top->presented || (!top->needs_ncpaint && first_needing_paint(top) == 0);
 }
 
+}   // namespace
+
 void present_top_level(Window* top) {
     if (!top->surface_dirty || !ready_to_present(top) || backend() == nullptr) return;
     top->surface_dirty = false;
     top->presented = true;
     backend()->present(top);
 }
-
-}   // namespace
 
 void invalidate_window(Window* w, const RECT* client_rect, bool erase) {
     if (w == nullptr) return;

@@ -111,6 +111,7 @@ private:
     bool start_driver(std::string& error);
     bool open_host_window(Window* w, HostWindow& host);
     void map_host_window(Window* w, HostWindow& host);
+    void close_host_window(HostWindow& host);
     void give_input_focus(Window* w, HostWindow& host);
     void handle_event(const SDL_Event& e);
     void handle_window_event(const SDL_WindowEvent& e);
@@ -296,11 +297,23 @@ void SdlBackend::give_input_focus(Window* w, HostWindow& host) {
 }
 
 // Nothing is shown until the window's first finished picture is presented.
+// A hidden window gives up its SDL window, to be made afresh at its next
+// show: a compositor then hands the keyboard to the window below, as it
+// does for a window gone, but not for one merely unmapped (weston).
 void SdlBackend::window_shown(Window* w, bool shown) {
     HostWindow* host = host_of(w);
-    if (host == nullptr || shown || !host->mapped) return;
-    SDL_HideWindow(host->window);
-    host->mapped = false;
+    if (host == nullptr || shown) return;
+    close_host_window(*host);
+}
+
+void SdlBackend::close_host_window(HostWindow& host) {
+    if (host.window == nullptr) return;
+    repainter_forget(host.xid);
+    presenter_close(host);
+    SDL_DestroyWindow(host.window);
+    host.window = nullptr;
+    host.xid = 0;
+    host.mapped = false;
 }
 
 void SdlBackend::window_moved(Window* w) {
@@ -348,11 +361,7 @@ void SdlBackend::window_raised(Window* w) {
 void SdlBackend::window_destroyed(Window* w) {
     HostWindow* host = host_of(w);
     if (host == nullptr) return;
-    if (host->window != nullptr) {
-        repainter_forget(host->xid);
-        presenter_close(*host);
-        SDL_DestroyWindow(host->window);
-    }
+    close_host_window(*host);
     if (host->icon != nullptr) SDL_FreeSurface(host->icon);
     delete host;
     w->host = nullptr;

@@ -31,6 +31,7 @@ test: deps $(BUILD)/build.ninja $(ASAN)/build.ninja
 
 bench: build
 	./bench/startup.sh ./$(BUILD)/kelvora-lite
+	./bench/desktop.sh ./$(BUILD)/kelvora-lite
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -9,6 +9,7 @@ packages=(
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
   xvfb xdotool x11-utils imagemagick
+  libwayland-dev weston openbox libxdamage1 libegl1 libgl1-mesa-dri
   slapd ldap-utils openssl python3
   clang-format
 )

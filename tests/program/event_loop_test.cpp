@@ -172,15 +172,16 @@ void PrintTo(const BoxCase& c, std::ostream* os) {
 class CloseDuringBox : public DemoNetworkTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(CloseDuringBox, EndsTheProgramOnceTheCommandIsOver) {
-    RunResult run = RunProgram(options(), {GetParam().open,
-                                           [](Script& s) {
-                                               s.check(s.alert().shown, "a box is up");
-                                               HeadlessCloseRequest(s.main());
-                                           },
-                                           [](Script& s) {
-                                               s.note("box after the close request", s.alert().shown ? "up" : "gone");
-                                               s.key(VK_RETURN);
-                                           }});
+    RunResult run =
+        RunProgram(options(), {GetParam().open,
+                               [](Script& s) {
+                                   s.check(s.alert().shown, "a box is up");
+                                   HeadlessCloseRequest(s.main());
+                               },
+                               [](Script& s) {
+                                   s.note("box after the close request", s.alert().shown ? "up" : "gone");
+                                   s.key(VK_RETURN);
+                               }});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("box after the close request"), "up");
     EXPECT_EQ(run.steps_run, 3);

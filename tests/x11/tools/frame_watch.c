@@ -1,7 +1,9 @@
 /* Records every frame the X server shows: on each damage to the screen it
  * freezes the server, reads the whole root window and writes it out as
  * OUTDIR/frame-NNN.ppm, for SECONDS seconds. Prints "ready" once watching.
- * Usage: frame_watch OUTDIR SECONDS
+ * With --first in the place of OUTDIR it only waits for the first damage
+ * and prints when it came (CLOCK_REALTIME, nanoseconds), for benchmarks.
+ * Usage: frame_watch OUTDIR|--first SECONDS
  *
  * The damage extension's few calls are declared here; its library is the
  * only part of it Debian's runtime packages install. */
@@ -10,6 +12,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 typedef XID Damage;
@@ -64,6 +67,24 @@ static int write_frame(Display* d, const char* dir, int number) {
     return 1;
 }
 
+static int wait_for_first(Display* d, int event_base, double end) {
+    struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
+    while (now() < end) {
+        while (XPending(d) > 0) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type != event_base + kDamageNotify) continue;
+            struct timespec t;
+            clock_gettime(CLOCK_REALTIME, &t);
+            printf("%lld\n", (long long)t.tv_sec * 1000000000LL + t.tv_nsec);
+            return 0;
+        }
+        poll(&fd, 1, 20);
+    }
+    printf("timeout\n");
+    return 1;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: frame_watch OUTDIR SECONDS\n");
@@ -77,9 +98,15 @@ int main(int argc, char** argv) {
     }
     XDamageCreate(d, DefaultRootWindow(d), kReportRawRectangles);
     XSync(d, False);
+    /* The damage a new damage object reports at once is no frame. */
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+    }
     printf("ready\n");
     fflush(stdout);
     double end = now() + atof(argv[2]);
+    if (strcmp(argv[1], "--first") == 0) return wait_for_first(d, event_base, end);
     int frames = 0;
     struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
     while (now() < end && frames < kMaxFrames) {

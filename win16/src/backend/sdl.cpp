@@ -195,7 +195,12 @@ bool SdlBackend::start_driver(std::string& error) {
     if (m_x11) {
         handle_x11_errors();
         repainter_start();
-    } else if (!presenter_probe(m_wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0, error)) {
+        return true;
+    }
+    // Loaded once for the whole run, so that the probe's window going does
+    // not unload the GL driver again.
+    SDL_GL_LoadLibrary(nullptr);
+    if (!presenter_probe(m_wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0, error)) {
         error = std::string("no window can be presented on the ") + driver + " display: " + error;
         return false;
     }
@@ -256,9 +261,9 @@ bool SdlBackend::open_host_window(Window* w, HostWindow& host) {
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     int width = std::max(1, w->rect.right - w->rect.left);
     int height = std::max(1, w->rect.bottom - w->rect.top);
-    host.window = SDL_CreateWindow(latin1_to_utf8(w->text).c_str(), m_units.to_host(w->rect.left),
-                                   m_units.to_host(w->rect.top), m_units.to_host(width), m_units.to_host(height),
-                                   flags);
+    host.window =
+        SDL_CreateWindow(latin1_to_utf8(w->text).c_str(), m_units.to_host(w->rect.left),
+                         m_units.to_host(w->rect.top), m_units.to_host(width), m_units.to_host(height), flags);
     std::string error = host.window == nullptr ? SDL_GetError() : "";
     if (host.window != nullptr && !presenter_open(host, error)) {
         SDL_DestroyWindow(host.window);

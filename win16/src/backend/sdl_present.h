@@ -34,10 +34,10 @@ struct HostWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;   // only where no window surface is to be had
     SDL_Texture* texture = nullptr;
-    SDL_Surface* icon = nullptr;        // kept until the SDL window exists
-    unsigned long xid = 0;              // the X window, 0 elsewhere
-    bool mapped = false;                // shown by the host
-    bool window_manager = false;        // someone else moves windows (a compositor, an X window manager)
+    SDL_Surface* icon = nullptr;   // kept until the SDL window exists
+    unsigned long xid = 0;         // the X window, 0 elsewhere
+    bool mapped = false;           // shown by the host
+    bool window_manager = false;   // someone else moves windows (a compositor, an X window manager)
 };
 
 // Gets a new, hidden SDL window ready to be presented; false, with SDL's

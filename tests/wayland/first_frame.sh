@@ -22,14 +22,7 @@ settled_shot "$ARTEFACTS/wayland_first_frame_main.png" "$region" || fail "the ma
 # Help: client (410, 190), 63 x 39.
 pointer_to $(( x + 4 + 441 )) $(( y + 24 + 209 ))
 xdotool click 1
-box=""
-for _ in $(seq 100); do
-  import -window root "$WORK/box.png"
-  read -r bw bh bx by < <(active_window_box "$WORK/box.png") || true
-  [ -n "${bw:-}" ] && [ "$bw $bh" != "500 275" ] && { box=yes; break; }
-  sleep 0.1
-done
-[ -n "$box" ] || fail "no Help box"
+read -r bw bh bx by < <(wait_for_box) || fail "no Help box"
 box_region="${bw}x${bh}+${bx}+${by}"
 settled_shot "$ARTEFACTS/wayland_first_frame_box.png" "$box_region" || fail "the Help box never settled"
 wait "$WATCH_PID" || true

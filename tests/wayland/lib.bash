@@ -79,3 +79,17 @@ wait_for_active_window() {
   done
   return 1
 }
+
+# wait_for_box: screenshots until the active window is one other than the
+# 500 x 275 main window (a box), within 20 seconds; prints its "W H X Y"
+# and keeps the shot as $WORK/box.png.
+wait_for_box() {
+  local w h x y
+  for _ in $(seq 100); do
+    import -window root "$WORK/box.png" 2>/dev/null || true
+    read -r w h x y < <(active_window_box "$WORK/box.png") || true
+    [ -n "${w:-}" ] && [ "$w $h" != "500 275" ] && { echo "$w $h $x $y"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}

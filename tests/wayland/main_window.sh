@@ -51,15 +51,8 @@ xdotool type --delay 20 "demo"; xdotool key Tab
 xdotool type --delay 20 "newpass1"; xdotool key Tab
 xdotool type --delay 20 "newpass1"; xdotool key Return
 # The report is the active window now: another size, frame still navy.
-report=""
-for _ in $(seq 100); do
-  import -window root "$WORK/report.png"
-  read -r rw rh _ _ < <(active_window_box "$WORK/report.png") || true
-  [ -n "${rw:-}" ] && [ "$rw $rh" != "500 275" ] && { report=yes; break; }
-  sleep 0.2
-done
-cp "$WORK/report.png" "$ARTEFACTS/wayland_report.png"
-[ -n "$report" ] || fail "no report after the change; stderr: $(cat "$WORK/stderr")"
+wait_for_box >/dev/null || fail "no report after the change; stderr: $(cat "$WORK/stderr")"
+cp "$WORK/box.png" "$ARTEFACTS/wayland_report.png"
 xdotool key Return
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Under a window manager (openbox): a box is the main window's dialog. The
-# Help box is transient for the main window, of the dialog type, has no
-# task-list entry of its own and is not kept above other applications; shown
-# and closed 50 times it comes up each time at the same place and size with
-# the same picture, and the main window gets the keyboard focus back.
+# Under a window manager (openbox): the caption moves the main window, and a
+# box is the main window's dialog. The Help box is transient for the main
+# window, of the dialog type, has no task-list entry of its own and is not
+# kept above other applications; shown and closed 50 times it comes up each
+# time at the same place and size with the same picture, and the main
+# window gets the keyboard focus back.
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
@@ -17,6 +18,19 @@ main=$MAIN_WINDOW
 read -r x y _ _ < <(geometry "$main")
 wait_for_x_focus "$main" || fail "the main window did not get the keyboard focus"
 main_hex=$(printf '0x%x' "$main")
+
+# A drag on the caption is the window manager's: the window moves with the
+# pointer, and the program's clicks land at its new place (the rounds below).
+xdotool mousemove $(( x + 250 )) $(( y + 10 )) mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove $(( x + 250 + 10 * step )) $(( y + 10 + 5 * step )); sleep 0.05; done
+xdotool mouseup 1
+for _ in $(seq 50); do
+  read -r mx my _ _ < <(geometry "$main")
+  [ "$mx $my" = "$(( x + 60 )) $(( y + 30 ))" ] && break
+  sleep 0.1
+done
+[ "$mx $my" = "$(( x + 60 )) $(( y + 30 ))" ] || fail "the caption drag left the window at $mx $my, not $(( x + 60 )) $(( y + 30 ))"
+x=$mx y=$my
 
 # open_help: clicks Help (client (410, 190), 63 x 39) and prints the box's id.
 open_help() {

@@ -109,7 +109,7 @@ public:
 
 private:
     bool start_driver(std::string& error);
-    bool open_host_window(Window* w, HostWindow& host);
+    void open_host_window(Window* w, HostWindow& host);
     void map_host_window(Window* w, HostWindow& host);
     void close_host_window(HostWindow& host);
     void give_input_focus(Window* w, HostWindow& host);
@@ -251,7 +251,7 @@ void SdlBackend::window_created(Window* w) {
 // A window owned by another of the program's windows is its dialog: kept
 // above it only, with no task-list entry of its own. A topmost window with
 // no owner stays above every other.
-bool SdlBackend::open_host_window(Window* w, HostWindow& host) {
+void SdlBackend::open_host_window(Window* w, HostWindow& host) {
     SDL_Window* owner = sdl_window(window_from_handle(w->owner));
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     if (m_wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
@@ -282,7 +282,6 @@ bool SdlBackend::open_host_window(Window* w, HostWindow& host) {
     if (host.icon != nullptr) SDL_SetWindowIcon(host.window, host.icon);
     host.xid = x11_window_id(host.window);
     host.window_manager = !m_x11 || x11_window_manager_running(host.window);
-    return true;
 }
 
 // Shows the SDL window; the active window of the program also gets the

@@ -17,11 +17,13 @@ run=(
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libtomlplusplus-dev libcrypt-dev libldap-dev
   libdbus-1-dev libatspi2.0-dev
+  libwayland-dev libegl1 libgl1-mesa-dri   # the Wayland host presents through SDL's renderer
 )
 
 test=(
   googletest libgtest-dev libgmock-dev libpng-dev
   xvfb xdotool x11-utils imagemagick xclip openbox
+  weston libxdamage1
   slapd ldap-utils openssl python3
   clang-format
   desktop-file-utils appstream groff-base man-db

@@ -1,0 +1,160 @@
+// A Kerberos realm as a connection of the workstation: a password change is
+// a login for the password service with the old password, then the change
+// with that ticket (RFC 3244). The realm has no bindery: its scan lists
+// nothing. Every change the realm says it made is checked by logging in
+// with the new password; a change whose answer was lost is settled the
+// same way before it is reported.
+#include "kerberos.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "kerberos_codes.h"
+#include "kerberos_exchange.h"
+#include "ldap_codes.h"
+#include "ldap_text.h"
+#include "text.h"
+
+namespace nwcalls {
+
+namespace {
+
+using namespace nwcalls::ldap;
+
+// Whether a TCP connection to the endpoint can be made within the timeout.
+bool accepts_connections(const krb::Endpoint& endpoint, std::chrono::milliseconds timeout) {
+    std::string host = endpoint.host;
+    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found) != 0) return false;
+    bool connected = false;
+    for (addrinfo* a = found; a && !connected; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            connected = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd wait{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            connected = poll(&wait, 1, static_cast<int>(timeout.count())) == 1 &&
+                        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return connected;
+}
+
+// A server's text on standard error, one line, without control characters.
+void tell(const std::string& server, const std::string& what, const std::string& text) {
+    std::string line = text;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::fprintf(stderr, "nwcalls: %s: %s: %s\n", server.c_str(), what.c_str(), line.c_str());
+}
+
+class KerberosTransport final : public Transport {
+public:
+    KerberosTransport(std::string name, krb::KerberosConfig config)
+        : m_name(std::move(name)), m_config(std::move(config)) {}
+
+    void attach() {
+        for (const krb::Endpoint& kdc : m_config.kdcs)
+            if (!m_in_use) m_in_use = accepts_connections(kdc, m_config.connect_timeout);
+    }
+
+    const std::string& server_name() const override { return m_name; }
+    bool in_use() const override { return m_in_use; }
+    bool folds_password_case() const { return false; }
+
+    NWCCODE scan_object(std::string_view, NWOBJ_TYPE, std::uint32_t, ScannedObject&) override {
+        return NWE_NO_MORE_ENTRIES;
+    }
+
+    NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
+                            std::string_view new_password) override;
+
+private:
+    NWCCODE change(const std::string& principal, const std::string& old_password, const std::string& new_password);
+    NWCCODE settle(const std::string& principal, const std::string& old_password, const std::string& new_password,
+                   NWCCODE when_old_opens);
+    bool opens(const std::string& principal, const std::string& password, bool& told);
+
+    std::string m_name;
+    krb::KerberosConfig m_config;
+    bool m_in_use = false;
+};
+
+// Whether password opens the principal's account; told is false when the
+// realm could not say (no answer, not reachable).
+bool KerberosTransport::opens(const std::string& principal, const std::string& password, bool& told) {
+    const krb::Exchange e = krb::exchange(m_config, principal, password, nullptr);
+    told = e.started && !e.timed_out && (e.login == 0 || krb::wrong_password(e.login));
+    return told && e.login == 0;
+}
+
+// What happened, told by which password opens the account now: the new one,
+// changed; the old one, when_old_opens; neither, unknown.
+NWCCODE KerberosTransport::settle(const std::string& principal, const std::string& old_password,
+                                  const std::string& new_password, NWCCODE when_old_opens) {
+    bool told = false;
+    if (opens(principal, new_password, told)) return NWE_OK;
+    if (opens(principal, old_password, told)) return when_old_opens;
+    return krb::NWE_OUTCOME_UNKNOWN;
+}
+
+NWCCODE KerberosTransport::change(const std::string& principal, const std::string& old_password,
+                                  const std::string& new_password) {
+    const krb::Exchange e = krb::exchange(m_config, principal, old_password, &new_password);
+    if (!e.started) return NWE_CONN_DROPPED;
+    // Given up or failed before the change was sent: nothing was changed.
+    if (!e.change_sent) {
+        if (e.timed_out) return NWE_CONN_DROPPED;
+        if (e.login != 0) tell(m_name, "login", e.login_text);
+        return krb::login_code(e.login);
+    }
+    // Sent, and no answer: the realm may have made the change.
+    if (e.timed_out || e.transport != 0) return settle(principal, old_password, new_password, NWE_CONN_DROPPED);
+    const NWCCODE code = krb::result_code(e.result_code, e.result_text);
+    if (code != NWE_OK) {
+        tell(m_name, "kpasswd", e.result_text);
+        return code;
+    }
+    return settle(principal, old_password, new_password, krb::NWE_CHANGE_NOT_VERIFIED);
+}
+
+NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
+                                           std::string_view old_password, std::string_view new_password) {
+    if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
+    if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
+    if (!m_in_use) return NWE_CONN_DROPPED;
+    // libkrb5 would prompt for an empty password; there is no prompt here.
+    if (old_password.empty()) return NWE_BAD_PASSWORD;
+    if (new_password.empty()) return NWE_PASSWORD_TOO_SHORT;
+    std::string name_utf8;
+    latin1_to_utf8(object_name, name_utf8);
+    Secret old_utf8(old_password.size() * 2);
+    Secret new_utf8(new_password.size() * 2);
+    latin1_to_utf8(old_password, old_utf8.text());
+    latin1_to_utf8(new_password, new_utf8.text());
+    return change(krb::principal_for(m_config, name_utf8), old_utf8.text(), new_utf8.text());
+}
+
+}   // namespace
+
+std::unique_ptr<Transport> make_kerberos_transport(const std::string& name, const krb::KerberosConfig& config) {
+    auto transport = std::make_unique<KerberosTransport>(name, config);
+    transport->attach();
+    return transport;
+}
+
+}   // namespace nwcalls

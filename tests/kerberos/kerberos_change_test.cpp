@@ -1,0 +1,140 @@
+// The Kerberos transport against a real MIT realm: each answer of the
+// realm's password service becomes its completion code, and kinit then
+// shows which password really works.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "kerberos.h"
+#include "ldap_codes.h"
+#include "mit_realm.h"
+#include "slapd_fixture.h"
+
+namespace kelvora_test {
+namespace {
+
+using namespace std::chrono_literals;
+using nwcalls::krb::KerberosConfig;
+
+std::string hex(unsigned code) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", code);
+    return text;
+}
+
+KerberosConfig config_for(const MitRealm& realm, int kdc_port, int kpasswd_port) {
+    KerberosConfig c;
+    c.realm = realm.realm();
+    c.kdcs = {{"127.0.0.1", kdc_port}};
+    c.kpasswd_server = {"127.0.0.1", kpasswd_port};
+    c.principal = "name@REALM";
+    c.connect_timeout = 1s;
+    c.answer_timeout = 1s;
+    return c;
+}
+
+class KerberosRealm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RealmOptions options;
+        options.min_classes = 2;
+        std::string error;
+        ASSERT_TRUE(m_realm.start(options, error)) << error;
+        ASSERT_TRUE(m_realm.kadmin("addpol -minlength 8 -minlife 3600 young"));
+    }
+
+    std::unique_ptr<nwcalls::Transport> transport() {
+        return nwcalls::make_kerberos_transport("REALM1",
+                                                config_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()));
+    }
+
+    MitRealm m_realm;
+};
+
+TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
+    struct Case {
+        const char* what;
+        std::string user, flags;   // the principal made for the case, "" for none
+        std::string old_password, new_password;
+        NWCCODE code;
+        bool changed;
+    };
+    using namespace nwcalls::ldap;
+    const Case cases[] = {
+        {"changed", "ann", "", "Old.pass1", "New.pass1", NWE_OK, true},
+        {"typed case is kept", "bob", "", "Old.pass1", "MiXed.Case9", NWE_OK, true},
+        {"too short", "cid", "", "Old.pass1", "Sh.1", NWE_PASSWORD_TOO_SHORT, false},
+        {"too few character classes", "dee", "", "Old.pass1", "lowercaseonly", NWE_PASSWORD_TOO_SHORT, false},
+        {"the current password again", "eve", "", "Old.pass1", "Old.pass1", NWE_PASSWORD_NOT_UNIQUE, false},
+        {"wrong old password", "fay", "", "Wrong.pass1", "New.pass1", NWE_BAD_PASSWORD, false},
+        {"unknown user", "", "", "Old.pass1", "New.pass1", NWE_NO_SUCH_OBJECT, false},
+        {"minimum age not reached", "gus", "-policy young", "Old.pass1", "New.pass1", NWE_NO_ACCESS, false},
+        {"locked", "hal", "-allow_tix", "Old.pass1", "New.pass1", NWE_NO_ACCESS, false},
+        {"must change at next login", "ida", "+needchange", "Old.pass1", "New.pass1", NWE_OK, true},
+        {"password expired", "jon", "-pwexpire yesterday", "Old.pass1", "New.pass1", NWE_OK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string user = c.user.empty() ? "nobody" : c.user;
+        if (!c.user.empty()) {
+            ASSERT_TRUE(m_realm.add_user(c.user, "Old.pass1", c.flags));
+        }
+        auto t = transport();
+        ASSERT_TRUE(t->in_use());
+        // The program upper-cases the name; the pattern makes it "name@REALM".
+        std::string upper = user;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)));
+        if (c.user.empty() || c.flags == "-allow_tix") continue;
+        EXPECT_EQ(!c.changed, m_realm.kinit(user, "Old.pass1")) << "the old password";
+        if (c.old_password != c.new_password) {
+            EXPECT_EQ(c.changed, m_realm.kinit(user, c.new_password)) << "the new password";
+        }
+    }
+}
+
+TEST_F(KerberosRealm, EarlierPasswordIsAlreadyUsed) {
+    ASSERT_TRUE(m_realm.add_user("kim", "First.pass1"));
+    auto t = transport();
+    ASSERT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")));
+    EXPECT_EQ(hex(nwcalls::ldap::NWE_PASSWORD_NOT_UNIQUE),
+              hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")));
+    EXPECT_TRUE(m_realm.kinit("kim", "Second.pass2"));
+}
+
+TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
+    ASSERT_TRUE(m_realm.add_user("lee", "Old.pass1"));
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    struct Case {
+        const char* what;
+        int kdc, kpasswd;
+    };
+    const Case cases[] = {
+        {"the KDC accepts and never answers", silent.port(), m_realm.kpasswd_port()},
+        {"the password service accepts and never answers", m_realm.kdc_port(), silent.port()},
+        {"the password service is gone", m_realm.kdc_port(), free_loopback_port()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = nwcalls::make_kerberos_transport("REALM1", config_for(m_realm, c.kdc, c.kpasswd));
+        ASSERT_TRUE(t->in_use());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
+    }
+}
+
+TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
+    auto t = nwcalls::make_kerberos_transport("REALM1",
+                                              config_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
+    EXPECT_FALSE(t->in_use());
+    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+}
+
+}   // namespace
+}   // namespace kelvora_test

@@ -34,9 +34,16 @@ std::vector<std::unique_ptr<nwcalls::Transport>> attach_all(
     std::vector<std::unique_ptr<nwcalls::Transport>> transports;
     for (std::size_t i = 0; i < servers.size(); ++i) {
         const std::string name = "FS" + std::to_string(i + 1);
-        toml::table table = toml::parse("kind = \"directory\"\n" + servers[i]->toml_fields());
+        toml::table table =
+            toml::parse("kind = \"directory\"\nname = \"" + name + "\"\n" + servers[i]->toml_fields());
         std::string error;
-        transports.push_back(nwcalls::make_directory_transport(table, name, error));
+        nwcalls::DirectoryServer server;
+        if (!nwcalls::read_directory_server(table, "servers[" + std::to_string(i + 1) + "]", server, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            transports.push_back(nullptr);
+            continue;
+        }
+        transports.push_back(nwcalls::make_directory_transport(server, error));
     }
     return transports;
 }

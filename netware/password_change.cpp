@@ -33,15 +33,16 @@ void set_wait() {
     SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)));
 }
 
-// What the library is handed: the user's name trimmed and upper-cased, the
-// passwords upper-cased and kept as typed otherwise.
+// What the library is handed: the user's name trimmed and upper-cased; the
+// passwords upper-cased for a server that folds case as NetWare does, and
+// exactly as typed for one that does not (a directory server).
 struct ChangeRequest {
     std::string object_name;
     SecretText typed_old, typed_new, typed_retype;
-    SecretText old_password, new_password;
+    SecretText folded_old, folded_new;
 
     void wipe() {
-        for (SecretText* t : {&typed_old, &typed_new, &typed_retype, &old_password, &new_password})
+        for (SecretText* t : {&typed_old, &typed_new, &typed_retype, &folded_old, &folded_new})
             t->wipe();
     }
 };
@@ -54,8 +55,16 @@ void read_request(ChangeRequest& r) {
     r.typed_old.read_from(OldPasswordEdit);
     r.typed_new.read_from(NewPasswordEdit);
     r.typed_retype.read_from(RetypePasswordEdit);
-    r.old_password.assign_transformed(r.typed_old, UpperCaseByte);
-    r.new_password.assign_transformed(r.typed_new, UpperCaseByte);
+    r.folded_old.assign_transformed(r.typed_old, UpperCaseByte);
+    r.folded_new.assign_transformed(r.typed_new, UpperCaseByte);
+}
+
+// Whether the server behind the connection folds passwords to upper case;
+// one the library cannot tell about is taken to, as NetWare servers do.
+bool folds_case(NWCONN_HANDLE handle) {
+    std::uint8_t folds = 1;
+    if (NWGETPASSWORDCASEFOLDING(handle, &folds) != 0) return true;
+    return folds != 0;
 }
 
 bool takes_part(const ServerEntry& entry) {
@@ -71,8 +80,11 @@ bool change_on(ServerEntry& entry, const ChangeRequest& r) {
         entry.result_line = NotAttachedLine(entry.name);
         return true;
     }
-    NWCCODE code = NWCHANGEOBJECTPASSWORD(handle, r.object_name.c_str(), OT_USER, r.old_password.c_str(),
-                                          r.new_password.c_str());
+    const bool folds = folds_case(handle);
+    const SecretText& old_password = folds ? r.folded_old : r.typed_old;
+    const SecretText& new_password = folds ? r.folded_new : r.typed_new;
+    NWCCODE code =
+        NWCHANGEOBJECTPASSWORD(handle, r.object_name.c_str(), OT_USER, old_password.c_str(), new_password.c_str());
     entry.result_line = ResultLine(code, entry.name);
     return (code & 0xFF) != 0;
 }

@@ -62,3 +62,11 @@ NWCCODE NWISIDINUSE(NWCONN_HANDLE conn);
 
 NWCCODE NWCHANGEOBJECTPASSWORD(NWCONN_HANDLE conn, const char* objectName, NWOBJ_TYPE objectType,
                                const char* oldPassword, const char* newPassword);
+
+// Our own extension, not one of the seven: whether the server behind the
+// connection folds passwords to upper case as NetWare does (*folds = 1: the
+// caller upper-cases them before NWCHANGEOBJECTPASSWORD) or takes them
+// exactly as given (*folds = 0, directory servers). NWE_OK, or
+// NWE_INVALID_CONNECTION for a handle never given out, NWE_PARAM_INVALID
+// for a null folds. The answer holds for a connection not in use too.
+NWCCODE NWGETPASSWORDCASEFOLDING(NWCONN_HANDLE conn, std::uint8_t* folds);

@@ -1,13 +1,21 @@
 // Reading a network description. Every key is checked: a key the format
-// does not know is an error (it is most likely a misspelt one), except in a
-// directory server's table, which the directory transport checks itself.
+// does not know is an error (it is most likely a misspelt one: a misspelt
+// "start_tls" must not quietly mean "no"). Every server's table is read and
+// checked here, whatever its kind and whether it is attached or not.
 #include "description.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
 #include "hash.h"
 #include "text.h"
+#include "uri_dn.h"
 
 namespace nwcalls {
 namespace {
@@ -18,6 +26,9 @@ constexpr std::int64_t kMaxHistory = 64;
 // Any one list (servers, attachments, bindery names, users, earlier hashes)
 // holds at most this many entries, which keeps the duplicate checks cheap.
 constexpr std::size_t kMaxEntries = 1024;
+// A directory server's waits, in seconds.
+constexpr double kShortestWait = 0.1;
+constexpr double kLongestWait = 60;
 
 // Typed access to one table of the description, with the field's path in
 // every error ("servers[2].users[1].hash", counting from 1).
@@ -87,6 +98,18 @@ public:
             return fail(key, "must be from " + std::to_string(low) + " to " + std::to_string(high));
         }
         out = value->get();
+        return true;
+    }
+
+    // A wait in seconds, an integer or a float, 0.1 to 60; a missing one
+    // leaves out as it is.
+    bool seconds(std::string_view key, std::chrono::milliseconds& out) {
+        const toml::node* node = m_table.get(key);
+        if (node == nullptr) return true;
+        if (!node->is_number()) return fail(key, "must be a number of seconds");
+        const double value = node->value<double>().value_or(0.0);
+        if (!(value >= kShortestWait && value <= kLongestWait)) return fail(key, "must be from 0.1 to 60 seconds");
+        out = std::chrono::milliseconds(static_cast<long>(value * 1000.0));
         return true;
     }
 
@@ -216,6 +239,49 @@ bool read_embedded_server(const toml::table& table, const std::string& where, Fi
     return true;
 }
 
+// Whether path names a regular file this user may read; why not otherwise.
+bool readable_file(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) why = "not a regular file";
+    return regular;
+}
+
+bool read_directory_names(Fields& f, DirectoryConfig& c) {
+    bool secure = false;
+    if (!f.text("uri", c.uri)) return false;
+    if (!is_server_uri(c.uri, secure))
+        return f.fail("uri", "must be an ldap://host:port/ or ldaps://host:port/ URI");
+    if (c.start_tls && secure) return f.fail("start_tls", "cannot be used with ldaps://");
+    if (!f.text("user_base", c.user_base)) return false;
+    if (!is_distinguished_name(c.user_base)) return f.fail("user_base", "not a valid DN");
+    if (f.has("user_attribute") && !f.text("user_attribute", c.user_attribute)) return false;
+    if (!is_attribute_name(c.user_attribute)) return f.fail("user_attribute", "not an attribute name");
+    if (f.has("server_base") && !f.text("server_base", c.server_base)) return false;
+    if (!c.server_base.empty() && !is_distinguished_name(c.server_base))
+        return f.fail("server_base", "not a valid DN");
+    return true;
+}
+
+bool read_directory_fields(Fields& f, DirectoryConfig& c) {
+    std::string why;
+    if (!f.only_keys({"name", "kind", "uri", "start_tls", "ca_file", "user_base", "user_attribute", "server_base",
+                      "connect_timeout", "answer_timeout"}) ||
+        !f.flag("start_tls", c.start_tls) || !read_directory_names(f, c) ||
+        (f.has("ca_file") && !f.text("ca_file", c.ca_file)) || !f.seconds("connect_timeout", c.connect_timeout) ||
+        !f.seconds("answer_timeout", c.answer_timeout)) {
+        return false;
+    }
+    if (f.has("ca_file") && !readable_file(c.ca_file, why)) return f.fail("ca_file", "cannot be read: " + why);
+    return true;
+}
+
 bool read_server(const toml::table& table, const std::string& where, Description& out, std::string& error) {
     Fields f(table, where, error);
     std::string name;
@@ -225,7 +291,9 @@ bool read_server(const toml::table& table, const std::string& where, Description
         return f.fail("name", "duplicate server \"" + name + "\"");
     }
     if (kind == "directory") {
-        out.directory_servers.push_back({name, table});
+        DirectoryServer server;
+        if (!read_directory_server(table, where, server, error)) return false;
+        out.directory_servers.push_back(std::move(server));
         return true;
     }
     if (kind != "embedded") return f.fail("kind", "must be \"embedded\" or \"directory\"");
@@ -280,6 +348,13 @@ bool read_document(const toml::table& root, Description& out, std::string& error
 }
 
 }   // namespace
+
+bool read_directory_server(const toml::table& table, const std::string& where, DirectoryServer& out,
+                           std::string& error) {
+    Fields f(table, where, error);
+    out.where = where;
+    return f.name("name", out.name) && read_directory_fields(f, out.config);
+}
 
 const DirectoryServer* find_directory_server(const Description& description, std::string_view name) {
     for (const DirectoryServer& server : description.directory_servers) {

@@ -3,6 +3,7 @@
 // attached to them. Reading it checks everything a later call relies on.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,24 @@ struct Workstation {
     std::vector<Attachment> attachments;
 };
 
-// A server reached over LDAP: its table is handed to the directory transport.
+// A directory server (kind = "directory"): where it is, how the link is
+// protected, where its users and file-server objects live, and how long to
+// wait for it.
+struct DirectoryConfig {
+    std::string uri;                                   // ldap://host:port/ or ldaps://host:port/
+    bool start_tls = false;                            // StartTLS right after connecting (ldap:// only)
+    std::string ca_file;                               // CA certificates for TLS; empty: the system's
+    std::string user_base;                             // DN under which the users live
+    std::string user_attribute = "uid";                // naming attribute of a user's entry
+    std::string server_base;                           // DN of the file-server objects; empty: none listed
+    std::chrono::milliseconds connect_timeout{3000};   // for the TCP connect
+    std::chrono::milliseconds answer_timeout{5000};    // for each answer of the server
+};
+
 struct DirectoryServer {
     std::string name;
-    toml::table table;
+    std::string where;   // its table in the description, "servers[2]", for later errors
+    DirectoryConfig config;
 };
 
 struct Description {
@@ -41,6 +56,11 @@ struct Description {
 // Parses and checks text, the contents of the file at path. On failure
 // returns false with error set to one line naming the file and the field.
 bool read_description(const std::string& text, const std::string& path, Description& out, std::string& error);
+
+// Reads one directory server's table (where names it in errors, e.g.
+// "servers[2]"), as read_description does.
+bool read_directory_server(const toml::table& table, const std::string& where, DirectoryServer& out,
+                           std::string& error);
 
 // Whether the description names a directory server of that name.
 const DirectoryServer* find_directory_server(const Description& description, std::string_view name);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ldap_codes.h"
-#include "ldap_config.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
 #include "text.h"
@@ -22,7 +21,7 @@ constexpr std::size_t max_bindery_name = NW_MAX_OBJECT_NAME_LEN - 1;
 
 class DirectoryTransport final : public Transport {
 public:
-    DirectoryTransport(std::string name, ldap::DirectoryConfig config)
+    DirectoryTransport(std::string name, DirectoryConfig config)
         : m_name(std::move(name)), m_config(std::move(config)) {}
 
     // Opens the connection at start-up; a server that cannot be reached
@@ -31,6 +30,7 @@ public:
 
     const std::string& server_name() const override { return m_name; }
     bool in_use() const override { return m_in_use; }
+    bool folds_password_case() const override { return false; }
 
     NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
                         ScannedObject& out) override;
@@ -45,7 +45,7 @@ private:
     NWCCODE ended(const Answer& answer);
 
     std::string m_name;                   // the file server's name as the workstation knows it
-    ldap::DirectoryConfig m_config;       // from the workstation's description
+    DirectoryConfig m_config;             // from the workstation's description
     ldap::Session m_session;              // closed after a failure, reopened on the next call
     bool m_in_use = false;                // reachable at start-up
     std::vector<std::string> m_servers;   // the last scan's file-server names (Latin-1), server order
@@ -110,7 +110,7 @@ NWCCODE DirectoryTransport::user_lookup_code(const std::string& name_utf8) {
     const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
     const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
     if (rc < 0) m_session.close();
-    return rc == LDAP_SUCCESS && found.empty() ? ldap::NWE_NO_SUCH_OBJECT : ldap::NWE_BAD_PASSWORD;
+    return rc == LDAP_SUCCESS && found.empty() ? NWE_NO_SUCH_OBJECT : NWE_BAD_PASSWORD;
 }
 
 NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view old_password,
@@ -123,14 +123,14 @@ NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view ol
     if (bound.result != LDAP_SUCCESS) return ended(bound);
     // An empty new password asks the server to make one up (RFC 3062): the
     // user would never learn it. Refused here, as too short.
-    if (new_utf8.text().empty()) return ldap::NWE_PASSWORD_TOO_SHORT;
+    if (new_utf8.text().empty()) return NWE_PASSWORD_TOO_SHORT;
     return ended(m_session.modify_password(old_utf8.text(), new_utf8.text()));
 }
 
 NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
                                             std::string_view old_password, std::string_view new_password) {
-    if (type != OT_USER || object_name.empty()) return ldap::NWE_NO_SUCH_OBJECT;
-    if (has_wildcard(object_name)) return ldap::NWE_ILLEGAL_WILDCARD;
+    if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
+    if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
     if (const NWCCODE rc = reconnect(); rc != NWE_OK) return NWE_CONN_DROPPED;
     // A server that went away since the last call is a dropped connection,
     // not an insecure one; the next call connects afresh.
@@ -138,30 +138,24 @@ NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_
         m_session.close();
         return NWE_CONN_DROPPED;
     }
-    if (!m_session.link_is_private()) return ldap::NWE_INSECURE_LINK;
+    if (!m_session.link_is_private()) return NWE_INSECURE_LINK;
     // An empty password would make the bind an unauthenticated one.
-    if (old_password.empty()) return ldap::NWE_BAD_PASSWORD;
+    if (old_password.empty()) return NWE_BAD_PASSWORD;
 
     std::string name_utf8;
     ldap::latin1_to_utf8(object_name, name_utf8);
     const std::string dn =
         m_config.user_attribute + "=" + ldap::escape_dn_value(name_utf8) + "," + m_config.user_base;
     const NWCCODE rc = change_as(dn, old_password, new_password);
-    if (rc == ldap::NWE_BAD_PASSWORD && m_session.is_open()) return user_lookup_code(name_utf8);
+    if (rc == NWE_BAD_PASSWORD && m_session.is_open()) return user_lookup_code(name_utf8);
     return rc;
 }
 
 }   // namespace
 
-std::unique_ptr<Transport> make_directory_transport(const toml::table& server, const std::string& name,
-                                                    std::string& error) {
-    ldap::DirectoryConfig config;
-    std::string reason;
-    if (!ldap::read_directory_config(server, config, reason)) {
-        error = "server \"" + name + "\": " + reason;
-        return nullptr;
-    }
-    auto transport = std::make_unique<DirectoryTransport>(name, std::move(config));
+std::unique_ptr<Transport> make_directory_transport(const DirectoryServer& server, std::string& error) {
+    (void)error;
+    auto transport = std::make_unique<DirectoryTransport>(server.name, server.config);
     transport->attach();
     return transport;
 }

@@ -4,17 +4,15 @@
 #include <memory>
 #include <string>
 
-#include <toml++/toml.h>
-
+#include "description.h"
 #include "transport.h"
 
 namespace nwcalls {
 
-// Builds the connection to a directory server from its table in the
-// workstation's description (kind = "directory"). Returns null and sets
-// error when the table is not a valid directory server description. A
-// server that cannot be reached is returned all the same, not in use.
-std::unique_ptr<Transport> make_directory_transport(const toml::table& server, const std::string& name,
-                                                    std::string& error);
+// Builds the connection to a directory server of the workstation's
+// description. Returns null and sets error (naming the field) when its TLS
+// settings cannot be put in place. A server that cannot be reached is
+// returned all the same, not in use.
+std::unique_ptr<Transport> make_directory_transport(const DirectoryServer& server, std::string& error);
 
 }   // namespace nwcalls

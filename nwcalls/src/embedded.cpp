@@ -50,6 +50,7 @@ public:
 
     const std::string& server_name() const override { return m_server; }
     bool in_use() const override { return true; }
+    bool folds_password_case() const override { return true; }
 
     NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
                         ScannedObject& out) override;

@@ -5,23 +5,10 @@
 
 #include <string>
 
+#include "answers.h"
 #include "nwcalls.h"
 
 namespace nwcalls::ldap {
-
-// Server answers, in the form a file server gives them (0x89 and the code).
-inline constexpr NWCCODE NWE_PASSWORD_NOT_UNIQUE = 0x89D7;
-inline constexpr NWCCODE NWE_PASSWORD_TOO_SHORT = 0x89D8;
-inline constexpr NWCCODE NWE_ILLEGAL_WILDCARD = 0x89F0;
-inline constexpr NWCCODE NWE_NO_ACCESS = 0x89F8;
-inline constexpr NWCCODE NWE_NO_SUCH_OBJECT = 0x89FC;
-inline constexpr NWCCODE NWE_SERVER_BUSY = 0x89FE;
-inline constexpr NWCCODE NWE_BAD_PASSWORD = 0x89FF;
-
-// The client's own refusal to send a password over a link that is neither
-// encrypted nor to a loopback address. Its low byte reads as "You Do Not
-// Have Proper Access" in the program's report.
-inline constexpr NWCCODE NWE_INSECURE_LINK = 0x88F8;
 
 // One answer of the server to a bind or a password modify request.
 struct Answer {

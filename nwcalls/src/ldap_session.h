@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "description.h"
 #include "ldap_codes.h"
-#include "ldap_config.h"
 
 namespace nwcalls::ldap {
 

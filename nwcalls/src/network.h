@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "answers.h"
 #include "nwcalls.h"
 
 namespace nwcalls {
@@ -44,16 +45,6 @@ FileServer* find_server(Network& network, std::string_view name);
 const FileServer* find_server(const Network& network, std::string_view name);
 BinderyUser* find_user(FileServer& server, std::string_view name);
 const BinderyUser* find_user(const FileServer& server, std::string_view name);
-
-// Server-side completion codes of a password change.
-inline constexpr NWCCODE kPasswordChanged = 0x00;
-inline constexpr NWCCODE kPasswordUsedBefore = 0xD7;
-inline constexpr NWCCODE kPasswordTooShort = 0xD8;
-inline constexpr NWCCODE kWildcardInName = 0xF0;
-inline constexpr NWCCODE kNoChangeAllowed = 0xF8;
-inline constexpr NWCCODE kNoSuchObject = 0xFC;
-inline constexpr NWCCODE kBinderyLocked = 0xFE;
-inline constexpr NWCCODE kWrongPassword = 0xFF;
 
 // Decides a password change on server without changing anything. Checks,
 // in order: a fixed answer, a wildcard in the name, the locked bindery, no

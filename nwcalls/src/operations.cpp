@@ -1,4 +1,5 @@
-// The seven operations of the client library, over the requester. Each
+// The seven operations of the client library, and our case-folding
+// extension, over the requester. Each
 // checks its arguments, writes its out-arguments within their sizes, and
 // leaves a trace entry.
 #include <cstring>
@@ -142,4 +143,13 @@ NWCCODE NWCHANGEOBJECTPASSWORD(NWCONN_HANDLE conn, const char* objectName, NWOBJ
     Connection* c = answering(conn, code);
     if (c == nullptr) return traced(entry, code);
     return traced(entry, c->transport->change_password(objectName, objectType, oldPassword, newPassword));
+}
+
+NWCCODE NWGETPASSWORDCASEFOLDING(NWCONN_HANDLE conn, std::uint8_t* folds) {
+    TraceEntry entry = entry_for("NWGETPASSWORDCASEFOLDING", conn);
+    if (folds == nullptr) return traced(entry, NWE_PARAM_INVALID);
+    Connection* c = requester().connection(conn);
+    if (c == nullptr) return traced(entry, NWE_INVALID_CONNECTION);
+    *folds = c->transport->folds_password_case() ? 1 : 0;
+    return traced(entry, NWE_OK);
 }

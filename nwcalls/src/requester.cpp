@@ -81,7 +81,7 @@ NWCCODE Requester::start_from(const std::string& path) {
         c.attached_in_use = a.in_use;
         c.drops_after_start = a.drops_after_start;
         if (const DirectoryServer* directory = find_directory_server(d, a.server)) {
-            c.transport = make_directory_transport(directory->table, directory->name, error);
+            c.transport = make_directory_transport(*directory, error);
             if (c.transport == nullptr) {
                 report(path + ": " + error);
                 return NWE_REQUESTER_FAILURE;

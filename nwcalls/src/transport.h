@@ -39,6 +39,11 @@ public:
     virtual NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
                                 ScannedObject& out) = 0;
 
+    // Whether the server folds passwords to upper case, as NetWare does (the
+    // caller then upper-cases them before a change), or takes them exactly
+    // as given, as directory servers do.
+    virtual bool folds_password_case() const = 0;
+
     // Changes an object's password. The texts are the caller's bytes; the
     // transport wipes any copy it makes.
     virtual NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,

@@ -133,13 +133,5 @@ TEST(DirectoryAttach, UnreachableServerIsNotInUse) {
     EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
 }
 
-TEST(DirectoryAttach, BadTableIsRefusedWithTheServerAndField) {
-    std::string error;
-    auto transport = nwcalls::make_directory_transport(toml::parse("uri = \"ldap://h/\"\n"), "FS9", error);
-    EXPECT_FALSE(transport);
-    EXPECT_NE(std::string::npos, error.find("FS9")) << error;
-    EXPECT_NE(std::string::npos, error.find("user_base")) << error;
-}
-
 }   // namespace
 }   // namespace kelvora_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "directory_test_support.h"
+#include "hash.h"
 #include "nwcalls.h"
 
 namespace kelvora_test {
@@ -78,6 +79,36 @@ TEST_F(DirectoryRequester, UnreachableServerIsAttachedButNotInUse) {
     NWCONN_HANDLE handle = 0;
     ASSERT_EQ(0, NWGETCONNECTIONHANDLE("FS2", 0, &handle, nullptr));
     EXPECT_EQ(0, NWISIDINUSE(handle));
+}
+
+// The case-folding extension: an embedded server folds passwords to upper
+// case, a directory server takes them as given, also when it is not in use.
+TEST_F(DirectoryRequester, EachConnectionTellsWhetherItFoldsCase) {
+    const std::optional<std::string> hash = nwcalls::make_hash("DEMO");
+    ASSERT_TRUE(hash);
+    server(3).stop();
+    std::string text =
+        "[workstation]\nhome = \"HOME\"\nlogin = \"ALICE\"\n"
+        "attachments = [{ server = \"HOME\" }, { server = \"FS2\" }, { server = \"FS3\" }]\n"
+        "\n[[servers]]\nname = \"HOME\"\nusers = [{ name = \"ALICE\", hash = \"" +
+        *hash + "\" }]\n";
+    for (int i = 2; i <= 3; ++i)
+        text += "\n[[servers]]\nname = \"" + name(i) + "\"\nkind = \"directory\"\n" + server(i).toml_fields(quick);
+    const std::string path = m_dir.path() + "/network.toml";
+    std::ofstream(path) << text;
+    setenv("NWCALLS_CONFIG", path.c_str(), 1);
+    ASSERT_EQ("0x0000", hex(NWCALLSINIT(nullptr, nullptr)));
+    const std::uint8_t expected[] = {1, 0, 0};   // HOME, FS2, FS3 (not in use)
+    for (NWCONN_HANDLE handle = 1; handle <= 3; ++handle) {
+        std::uint8_t folds = 7;
+        EXPECT_EQ("0x0000", hex(NWGETPASSWORDCASEFOLDING(handle, &folds))) << handle;
+        EXPECT_EQ(expected[handle - 1], folds) << handle;
+    }
+    std::uint8_t folds = 7;
+    EXPECT_EQ(hex(NWE_INVALID_CONNECTION), hex(NWGETPASSWORDCASEFOLDING(4, &folds)));
+    EXPECT_EQ(hex(NWE_INVALID_CONNECTION), hex(NWGETPASSWORDCASEFOLDING(0, &folds)));
+    EXPECT_EQ(7, folds);
+    EXPECT_EQ(hex(NWE_PARAM_INVALID), hex(NWGETPASSWORDCASEFOLDING(1, nullptr)));
 }
 
 TEST_F(DirectoryRequester, UnreachableHomeServerFailsTheStart) {

@@ -78,7 +78,7 @@ TEST(DirectoryTls, ClearLinkToANonLoopbackAddressSendsNoPassword) {
         directory_transport("FAR", "uri = \"ldap://" + address + ":" + std::to_string(listener.port()) +
                                        "/\"\nuser_base = \"ou=people,dc=far\"\n" + quick);
     ASSERT_TRUE(transport && transport->in_use());
-    EXPECT_EQ(hex(nwcalls::ldap::NWE_INSECURE_LINK),
+    EXPECT_EQ(hex(nwcalls::NWE_INSECURE_LINK),
               hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
     // Let the listener take in whatever reached it before looking.
     for (int i = 0; i < 200 && listener.connections() == 0; ++i)

@@ -45,7 +45,12 @@ inline std::unique_ptr<nwcalls::Transport> directory_transport(const std::string
         return nullptr;
     }
     std::string error;
-    auto transport = nwcalls::make_directory_transport(table, name, error);
+    nwcalls::DirectoryServer server;
+    if (!nwcalls::read_directory_server(table, "servers[1]", server, error)) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    auto transport = nwcalls::make_directory_transport(server, error);
     EXPECT_TRUE(transport) << error;
     return transport;
 }

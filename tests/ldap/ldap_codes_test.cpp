@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace nwcalls;
 using namespace nwcalls::ldap;
 
 std::string hex(NWCCODE code) {

@@ -58,7 +58,7 @@ std::string report(const Lines& lines) {
 enum class Answer { Ok, TryAgain };
 
 // Runs the program on the description: types the old password, the new one
-// twice (as typed: the program upper-cases them), presses Enter in the retype
+// twice (directory servers get them exactly as typed), presses Enter in the retype
 // field, notes the rows, the report and what reached the library, and
 // answers the report. Notes "after focus" only when the program goes on
 // after the report. before runs once start-up is over.
@@ -240,9 +240,9 @@ protected:
 };
 
 TEST_F(ProgramOnDirectories, ChangedEverywhereAndOkEndsTheProgram) {
-    // Typed in lower case with a Latin-1 é: the program sends "NEWPASS9É",
-    // the servers keep it as UTF-8.
-    RunResult run = run_change(all_three("alice"), "alice1", "newpass9\xe9");
+    // Mixed case with a Latin-1 é: the servers get it exactly as typed,
+    // as UTF-8.
+    RunResult run = run_change(all_three("alice"), "ALICE1", "Mixed.Case9\xe9");
     ExpectNoFailures(run);
     EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row"));
     EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}),
@@ -252,13 +252,17 @@ TEST_F(ProgramOnDirectories, ChangedEverywhereAndOkEndsTheProgram) {
         << "the name reaches the library upper-cased, once per server";
     EXPECT_EQ(0, run.exit_status) << run.stderr_text;
     EXPECT_EQ("", run.first("after focus")) << "OK must end the program";
-    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "NEWPASS9\xc3\x89"));
+    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "Mixed.Case9\xc3\xa9"));
+    EXPECT_EQ("", binding("alice", "MIXED.CASE9\xc3\x89")) << "not upper-cased";
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ("dn:" + server(i).user_dn("alice"),
+                  server(i).whoami(server(i).user_dn("alice"), "Mixed.Case9\xc3\xa9"));
     EXPECT_EQ("", binding("alice", "ALICE1")) << "the old password still binds";
     EXPECT_EQ("FS1 FS2 FS3", admin_binding("ADMIN1"));
 }
 
 TEST_F(ProgramOnDirectories, TooShortOnOneServerAndTryAgainGoesOn) {
-    RunResult run = run_change(all_three("ALICE"), "alice1", "short6", Answer::TryAgain);
+    RunResult run = run_change(all_three("ALICE"), "ALICE1", "short6", Answer::TryAgain);
     ExpectNoFailures(run);
     EXPECT_EQ(report({"Password Changed on FS1", "Password Too Short on FS2", "Password Changed on FS3"}),
               run.first("report"));
@@ -266,7 +270,7 @@ TEST_F(ProgramOnDirectories, TooShortOnOneServerAndTryAgainGoesOn) {
     EXPECT_EQ("OldPasswordEdit", run.first("after focus")) << "Try Again must keep the program running";
     EXPECT_EQ("no", run.first("after alert"));
     EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ("FS1 FS3", binding("alice", "SHORT6"));
+    EXPECT_EQ("FS1 FS3", binding("alice", "short6"));
     EXPECT_EQ("FS2", binding("alice", "ALICE1"));
 }
 
@@ -279,7 +283,7 @@ TEST_F(ProgramOnDirectories, EarlierPasswordIsAlreadyUsedWhereHistoryIsKept) {
         ASSERT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "FIRSTPW99", "SECONDPW9")))
             << name(i);
     }
-    RunResult run = run_change(all_three("ALICE"), "secondpw9", "firstpw99");
+    RunResult run = run_change(all_three("ALICE"), "SECONDPW9", "FIRSTPW99");
     ExpectNoFailures(run);
     EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Already Used on FS3"}),
               run.first("report"));
@@ -297,8 +301,9 @@ TEST_F(ProgramOnDirectories, RefusedEverywhereChangesNothing) {
     };
     const Case cases[] = {
         {"wrong old password", "ALICE", "wrong1", "Invalid Password on "},
-        {"user without the right to change", "CAROL", "carol1", "You Do Not Have Proper Access on "},
-        {"user unknown everywhere", "NOBODY", "alice1", "User Is Not Valid on "},
+        {"user without the right to change", "CAROL", "CAROL1", "You Do Not Have Proper Access on "},
+        {"user unknown everywhere", "NOBODY", "ALICE1", "User Is Not Valid on "},
+        {"the old password in another case: sent as typed", "ALICE", "alice1", "Invalid Password on "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,7 +315,7 @@ TEST_F(ProgramOnDirectories, RefusedEverywhereChangesNothing) {
     }
     EXPECT_EQ("FS1 FS2 FS3", binding("alice", "ALICE1"));
     EXPECT_EQ("FS1 FS2 FS3", binding("carol", "CAROL1"));
-    EXPECT_EQ("", binding("alice", "GOODPASS9") + binding("carol", "GOODPASS9"));
+    EXPECT_EQ("", binding("alice", "goodpass9") + binding("carol", "goodpass9"));
 }
 
 TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersChange) {
@@ -323,7 +328,7 @@ TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersC
         fs2.stop();
         s.check(port_closed(port), "FS2 stopped");
     };
-    RunResult run = run_change(all_three("ALICE"), "alice1", "goodpass9", Answer::Ok, stop_fs2);
+    RunResult run = run_change(all_three("ALICE"), "ALICE1", "goodpass9", Answer::Ok, stop_fs2);
     ExpectNoFailures(run);
     EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row")) << "FS2 was listed before it stopped";
     EXPECT_EQ(report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password Changed on FS3"}),
@@ -331,8 +336,8 @@ TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersC
     EXPECT_EQ(Lines({"ALICE 0x0000", "ALICE " + hex(NWE_CONN_DROPPED), "ALICE 0x0000"}), notes(run, "change"));
     EXPECT_EQ("OK | Try Again", run.first("captions"));
     EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_TRUE(server(1).can_bind(server(1).user_dn("alice"), "GOODPASS9"));
-    EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "GOODPASS9"));
+    EXPECT_TRUE(server(1).can_bind(server(1).user_dn("alice"), "goodpass9"));
+    EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "goodpass9"));
 }
 
 TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersChange) {
@@ -344,7 +349,7 @@ TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersC
     const std::string description =
         workstation("ALICE", {server(1).toml_fields(quick), server(2).toml_fields(quick), silent_fields});
     // The run's own time limit catches a change that waits for ever.
-    RunResult run = run_change(description, "alice1", "goodpass9");
+    RunResult run = run_change(description, "ALICE1", "goodpass9");
     ExpectNoFailures(run);
     EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row")) << "it accepts connections, so it is in use";
     EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Bindery Is Locked on FS3"}),
@@ -352,7 +357,7 @@ TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersC
     EXPECT_EQ("OK | Try Again", run.first("captions"));
     EXPECT_EQ(0, run.exit_status) << run.stderr_text;
     EXPECT_LE(1u, silent.stop()) << "connections it accepted";
-    EXPECT_EQ("FS1 FS2", binding("alice", "GOODPASS9"));
+    EXPECT_EQ("FS1 FS2", binding("alice", "goodpass9"));
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "ALICE1")) << "the real FS3 was never asked";
 }
 
@@ -364,11 +369,11 @@ TEST_F(ProgramOnDirectories, NamesWithMetacharactersReachNoOtherEntry) {
         const char* line;   // on every server
     };
     const Case cases[] = {
-        {"*)(uid=*", "alice1", "Wildcard's Are Invalid on "},
-        {"alice,ou=admins", "admin1", "User Is Not Valid on "},
-        {"alic\\45", "alice1", "User Is Not Valid on "},              // a DN escape for "E"
-        {"alic\\45)(uid=alice", "alice1", "User Is Not Valid on "},   // a filter that would find ALICE
-        {"alice+cn=alice", "alice1", "User Is Not Valid on "},        // a second value of the RDN
+        {"*)(uid=*", "ALICE1", "Wildcard's Are Invalid on "},
+        {"alice,ou=admins", "ADMIN1", "User Is Not Valid on "},
+        {"alic\\45", "ALICE1", "User Is Not Valid on "},              // a DN escape for "E"
+        {"alic\\45)(uid=alice", "ALICE1", "User Is Not Valid on "},   // a filter that would find ALICE
+        {"alice+cn=alice", "ALICE1", "User Is Not Valid on "},        // a second value of the RDN
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("name \"" + c.login + "\"");
@@ -380,7 +385,7 @@ TEST_F(ProgramOnDirectories, NamesWithMetacharactersReachNoOtherEntry) {
     EXPECT_EQ("FS1 FS2 FS3", binding("alice", "ALICE1"));
     EXPECT_EQ("FS1 FS2 FS3", admin_binding("ADMIN1"));
     EXPECT_EQ("FS1 FS2 FS3", binding("carol", "CAROL1"));
-    EXPECT_EQ("", binding("alice", "TAKEN999") + admin_binding("TAKEN999"));
+    EXPECT_EQ("", binding("alice", "taken999") + admin_binding("taken999"));
 }
 
 }   // namespace

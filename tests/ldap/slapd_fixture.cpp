@@ -301,6 +301,27 @@ bool SlapdServer::can_bind(const std::string& dn, const std::string& password) c
     return rc == LDAP_SUCCESS;
 }
 
+std::string SlapdServer::whoami(const std::string& dn, const std::string& password) const {
+    // The password goes in a file of the instance's (-y takes the file's
+    // bytes as they are), not on the command line.
+    const std::string secret = m_dir.path() + "/whoami.secret", log = m_dir.path() + "/whoami.log";
+    write_file(secret, "");
+    std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    write_file(secret, password);
+    write_file(log, "");
+    std::vector<std::string> argv = {"ldapwhoami", "-x", "-o", "nettimeout=3", "-H",
+                                     uri(),        "-D", dn,   "-y",           secret};
+    setenv("LDAPTLS_CACERT", m_ca_file.c_str(), 1);
+    if (!m_ca_file.empty()) argv.push_back("-ZZ");
+    run_program(argv, log);
+    unsetenv("LDAPTLS_CACERT");
+    std::filesystem::remove(secret);
+    std::string said = read_all(log);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
+        said.pop_back();
+    return said;
+}
+
 SilentListener::~SilentListener() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();

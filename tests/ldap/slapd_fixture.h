@@ -78,6 +78,11 @@ public:
     // when the instance serves TLS).
     bool can_bind(const std::string& dn, const std::string& password) const;
 
+    // What ldapwhoami says after a simple bind as dn with this password
+    // (over StartTLS when the instance serves TLS), e.g. "dn:uid=alice,...";
+    // its error output when the bind fails.
+    std::string whoami(const std::string& dn, const std::string& password) const;
+
 private:
     bool launch(std::string& error);
 

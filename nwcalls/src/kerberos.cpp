@@ -14,9 +14,9 @@
 
 #include <cstdio>
 
+#include "answers.h"
 #include "kerberos_codes.h"
 #include "kerberos_exchange.h"
-#include "ldap_codes.h"
 #include "ldap_text.h"
 #include "text.h"
 
@@ -24,7 +24,8 @@ namespace nwcalls {
 
 namespace {
 
-using namespace nwcalls::ldap;
+using ldap::latin1_to_utf8;
+using ldap::Secret;
 
 // Whether a TCP connection to the endpoint can be made within the timeout.
 bool accepts_connections(const krb::Endpoint& endpoint, std::chrono::milliseconds timeout) {
@@ -74,7 +75,7 @@ public:
 
     const std::string& server_name() const override { return m_name; }
     bool in_use() const override { return m_in_use; }
-    bool folds_password_case() const { return false; }
+    bool folds_password_case() const override { return false; }
 
     NWCCODE scan_object(std::string_view, NWOBJ_TYPE, std::uint32_t, ScannedObject&) override {
         return NWE_NO_MORE_ENTRIES;
@@ -151,8 +152,8 @@ NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_T
 
 }   // namespace
 
-std::unique_ptr<Transport> make_kerberos_transport(const std::string& name, const krb::KerberosConfig& config) {
-    auto transport = std::make_unique<KerberosTransport>(name, config);
+std::unique_ptr<Transport> make_kerberos_transport(const KerberosServer& server) {
+    auto transport = std::make_unique<KerberosTransport>(server.name, server.config);
     transport->attach();
     return transport;
 }

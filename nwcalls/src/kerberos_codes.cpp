@@ -9,13 +9,11 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "ldap_codes.h"
+#include "answers.h"
 
 namespace nwcalls::krb {
 
 namespace {
-
-using namespace nwcalls::ldap;
 
 bool mentions(std::string_view text, std::initializer_list<std::string_view> phrases) {
     for (std::string_view phrase : phrases) {

@@ -10,7 +10,7 @@ namespace nwcalls::krb {
 
 namespace {
 
-bool is_host_name(std::string_view host) {
+bool is_host_name_text(std::string_view host) {
     if (host.empty() || host.size() > 253 || host.front() == '-' || host.front() == '.') return false;
     for (char c : host)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
@@ -56,9 +56,13 @@ bool parse_endpoint(std::string_view text, int default_port, Endpoint& out) {
         host = text.substr(0, colon);
         if (!parse_port(text.substr(colon + 1), port)) return false;
     }
-    if (!is_host_name(host) && !is_ipv6(host)) return false;
+    if (!is_host_name_text(host) && !is_ipv6(host)) return false;
     out = Endpoint{std::string(host), port};
     return true;
+}
+
+bool valid_host_name(std::string_view text) {
+    return is_host_name_text(text);
 }
 
 bool valid_realm(std::string_view text) {

@@ -18,6 +18,7 @@ struct Endpoint {
     std::string text() const { return host + ":" + std::to_string(port); }
 };
 
+inline constexpr int kdc_port = 88;
 inline constexpr int kpasswd_port = 464;
 
 struct KerberosConfig {
@@ -33,6 +34,9 @@ struct KerberosConfig {
 // not one. Only names and addresses: nothing that could mean more in the
 // library's own configuration.
 bool parse_endpoint(std::string_view text, int default_port, Endpoint& out);
+
+// Whether text is a DNS name (letters, digits, "-" and ".").
+bool valid_host_name(std::string_view text);
 
 // Whether text can be a realm name (printable ASCII, none of the
 // configuration syntax's own characters).

@@ -39,6 +39,7 @@ struct Job {
     std::string password;
     std::string new_password;
     bool change = false;
+    bool ask_only = false;   // end after the KDC's first answer, with what it said
     int profile_fd = -1;
 
     // Under the mutex.
@@ -67,12 +68,28 @@ krb5_error_code KRB5_CALLCONV on_send(krb5_context, void* data, const krb5_data*
     return 0;
 }
 
+// The KDC's first answer to a request for initial credentials without a
+// password: its error, or "preauthentication required" for a ticket.
+krb5_error_code first_answer(krb5_context context, krb5_error_code code, const krb5_data* reply) {
+    if (code != 0 || reply == nullptr) return code;
+    // A KRB-ERROR is application 30: its DER tag is 0x7E.
+    const bool is_error = reply->length > 0 && static_cast<unsigned char>(reply->data[0]) == 0x7E;
+    krb5_error* error = nullptr;
+    if (!is_error || krb5_rd_error(context, reply, &error) != 0) return KRB5KDC_ERR_PREAUTH_REQUIRED;
+    const krb5_error_code said = static_cast<krb5_error_code>(ERROR_TABLE_BASE_krb5 + error->error);
+    krb5_free_error(context, error);
+    return said;
+}
+
 // Between two requests the library only computes: the answer timeout is
 // ample for it.
-krb5_error_code KRB5_CALLCONV on_receive(krb5_context, void* data, krb5_error_code code, const krb5_data*,
-                                         const krb5_data*, const krb5_data*, krb5_data**) {
+krb5_error_code KRB5_CALLCONV on_receive(krb5_context context, void* data, krb5_error_code code, const krb5_data*,
+                                         const krb5_data*, const krb5_data* reply, krb5_data**) {
     auto* job = static_cast<Job*>(data);
     job->wait_until_now_plus(job->config.answer_timeout);
+    // Asking only: the library stops at the error returned here, before it
+    // would use a password.
+    if (job->ask_only) return first_answer(context, code, reply);
     return code;
 }
 
@@ -193,18 +210,20 @@ std::string profile_text(const KerberosConfig& config) {
     return text;
 }
 
-Exchange exchange(const KerberosConfig& config, const std::string& principal, const std::string& password,
-                  const std::string* new_password) {
+namespace {
+
+std::shared_ptr<Job> job_for(const KerberosConfig& config, const std::string& principal,
+                             const std::string& password) {
     auto job = std::make_shared<Job>();
     job->config = config;
     job->principal = principal;
     job->password.reserve(password.size() + 1);
     job->password = password;
-    if (new_password) {
-        job->change = true;
-        job->new_password.reserve(new_password->size() + 1);
-        job->new_password = *new_password;
-    }
+    return job;
+}
+
+// Runs the job on its worker and waits for it, each wait bounded.
+Exchange run(const std::shared_ptr<Job>& job) {
     std::unique_lock<std::mutex> lock(job->mutex);
     job->deadline = Clock::now() + job->kdc_wait();
     try {
@@ -224,6 +243,28 @@ Exchange exchange(const KerberosConfig& config, const std::string& principal, co
         }
     }
     return job->result;
+}
+
+}   // namespace
+
+Exchange exchange(const KerberosConfig& config, const std::string& principal, const std::string& password,
+                  const std::string* new_password) {
+    auto job = job_for(config, principal, password);
+    if (new_password) {
+        job->change = true;
+        job->new_password.reserve(new_password->size() + 1);
+        job->new_password = *new_password;
+    }
+    return run(job);
+}
+
+krb5_error_code principal_state(const KerberosConfig& config, const std::string& principal) {
+    // The password is never used: the hook ends the exchange first.
+    auto job = job_for(config, principal, "unused");
+    job->ask_only = true;
+    const Exchange e = run(job);
+    if (!e.started || e.timed_out) return KRB5_KDC_UNREACH;
+    return e.login;
 }
 
 }   // namespace nwcalls::krb

@@ -34,6 +34,14 @@ struct Exchange {
 Exchange exchange(const KerberosConfig& config, const std::string& principal, const std::string& password,
                   const std::string* new_password);
 
+// What the realm's KDC says of a principal when asked for initial
+// credentials without any password: KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN when
+// there is none; KRB5KDC_ERR_PREAUTH_REQUIRED when there is one (so no
+// password is tried, and no failed login is counted against the account);
+// the KDC's other refusals as they come; KRB5_KDC_UNREACH when it did not
+// answer in time.
+krb5_error_code principal_state(const KerberosConfig& config, const std::string& principal);
+
 // The libkrb5 profile for config (exposed for tests).
 std::string profile_text(const KerberosConfig& config);
 

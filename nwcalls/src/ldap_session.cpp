@@ -307,4 +307,12 @@ int Session::search(const std::string& base, int scope, const std::string& filte
     }
 }
 
+Answer Session::modify(const std::string& dn, LDAPMod** changes) {
+    if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
+    int msgid = -1;
+    const int rc = ldap_modify_ext(m_ld, dn.c_str(), changes, nullptr, nullptr, &msgid);
+    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    return finish(msgid);
+}
+
 }   // namespace nwcalls::ldap

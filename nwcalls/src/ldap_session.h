@@ -45,6 +45,10 @@ public:
     // bound user, both with the password-policy request control.
     Answer bind(const std::string& dn, const std::string& password);
     Answer modify_password(const std::string& old_password, const std::string& new_password);
+    // A modify request on dn (Active Directory's password change), and
+    // whether the link is encrypted (TLS in place, wherever the peer is).
+    Answer modify(const std::string& dn, LDAPMod** changes);
+    bool link_is_encrypted() const { return m_ld != nullptr && ldap_tls_inplace(m_ld); }
 
     // Entries of a search under base (scope LDAP_SCOPE_ONELEVEL or
     // LDAP_SCOPE_SUBTREE), with the first value of attribute for each, in

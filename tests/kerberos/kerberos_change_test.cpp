@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "answers.h"
 #include "kerberos.h"
-#include "ldap_codes.h"
 #include "mit_realm.h"
 #include "slapd_fixture.h"
 
@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using nwcalls::krb::KerberosConfig;
+using namespace nwcalls;
 
 std::string hex(unsigned code) {
     char text[8];
@@ -23,15 +24,16 @@ std::string hex(unsigned code) {
     return text;
 }
 
-KerberosConfig config_for(const MitRealm& realm, int kdc_port, int kpasswd_port) {
-    KerberosConfig c;
+nwcalls::KerberosServer server_for(const MitRealm& realm, int kdc_port, int kpasswd_port) {
+    nwcalls::KerberosServer server{"REALM1", "servers[1]", {}};
+    KerberosConfig& c = server.config;
     c.realm = realm.realm();
     c.kdcs = {{"127.0.0.1", kdc_port}};
     c.kpasswd_server = {"127.0.0.1", kpasswd_port};
     c.principal = "name@REALM";
     c.connect_timeout = 1s;
     c.answer_timeout = 1s;
-    return c;
+    return server;
 }
 
 class KerberosRealm : public ::testing::Test {
@@ -46,7 +48,7 @@ protected:
 
     std::unique_ptr<nwcalls::Transport> transport() {
         return nwcalls::make_kerberos_transport("REALM1",
-                                                config_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()));
+                                                server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()));
     }
 
     MitRealm m_realm;
@@ -60,7 +62,6 @@ TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
         NWCCODE code;
         bool changed;
     };
-    using namespace nwcalls::ldap;
     const Case cases[] = {
         {"changed", "ann", "", "Old.pass1", "New.pass1", NWE_OK, true},
         {"typed case is kept", "bob", "", "Old.pass1", "MiXed.Case9", NWE_OK, true},
@@ -99,7 +100,7 @@ TEST_F(KerberosRealm, EarlierPasswordIsAlreadyUsed) {
     ASSERT_TRUE(m_realm.add_user("kim", "First.pass1"));
     auto t = transport();
     ASSERT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")));
-    EXPECT_EQ(hex(nwcalls::ldap::NWE_PASSWORD_NOT_UNIQUE),
+    EXPECT_EQ(hex(nwcalls::NWE_PASSWORD_NOT_UNIQUE),
               hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")));
     EXPECT_TRUE(m_realm.kinit("kim", "Second.pass2"));
 }
@@ -120,7 +121,7 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto t = nwcalls::make_kerberos_transport("REALM1", config_for(m_realm, c.kdc, c.kpasswd));
+        auto t = nwcalls::make_kerberos_transport(server_for(m_realm, c.kdc, c.kpasswd));
         ASSERT_TRUE(t->in_use());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
@@ -131,7 +132,7 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
 
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
     auto t = nwcalls::make_kerberos_transport("REALM1",
-                                              config_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
+                                              server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
     EXPECT_FALSE(t->in_use());
     EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
 }

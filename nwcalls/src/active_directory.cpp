@@ -1,0 +1,164 @@
+// An Active Directory domain controller as a connection of the workstation.
+// A password change binds as the user (NAME@domain, AD's own form of the
+// account name) with the old password over TLS, finds the user's entry by
+// sAMAccountName under the user base, and sends the one modify AD takes
+// from a user: delete unicodePwd with the old password, add it with the
+// new one, each quoted and in UTF-16LE. A user the domain does not let bind
+// until the password is changed (must change at next logon, expired)
+// changes it through the domain's kpasswd service instead. The domain has
+// no bindery: its scan lists nothing.
+#include "active_directory.h"
+
+#include <array>
+
+#include "active_directory_codes.h"
+#include "answers.h"
+#include "kerberos.h"
+#include "kerberos_exchange.h"
+#include "ldap_session.h"
+#include "ldap_text.h"
+#include "text.h"
+
+namespace nwcalls {
+
+namespace {
+
+using ldap::Answer;
+using ldap::Secret;
+
+// Characters a sAMAccountName cannot hold: a name with one is no user's.
+bool valid_account_name(std::string_view name) {
+    return name.find_first_of("\"/\\[]:;|=,+<>@") == std::string_view::npos;
+}
+
+class ActiveDirectoryTransport final : public Transport {
+public:
+    ActiveDirectoryTransport(std::string name, ActiveDirectoryConfig config)
+        : m_name(std::move(name)), m_config(std::move(config)) {}
+
+    void attach() { m_in_use = m_session.open(m_config.link) == NWE_OK; }
+
+    const std::string& server_name() const override { return m_name; }
+    bool in_use() const override { return m_in_use; }
+    bool folds_password_case() const override { return false; }
+
+    NWCCODE scan_object(std::string_view, NWOBJ_TYPE, std::uint32_t, ScannedObject&) override {
+        return NWE_NO_MORE_ENTRIES;
+    }
+
+    NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
+                            std::string_view new_password) override;
+
+private:
+    NWCCODE ready();
+    NWCCODE refused_bind(const Answer& bind, std::string_view name, std::string_view old_password,
+                         std::string_view new_password, const std::string& name_utf8);
+    NWCCODE user_entry(const std::string& name_utf8, std::string& dn);
+    NWCCODE modify(const std::string& dn, std::string_view old_password, std::string_view new_password);
+
+    std::string m_name;
+    ActiveDirectoryConfig m_config;
+    ldap::Session m_session;
+    bool m_in_use = false;
+};
+
+// A link to send a change over: open (opened afresh once when the
+// controller closed it since: nothing has been sent) and encrypted.
+NWCCODE ActiveDirectoryTransport::ready() {
+    if (!m_in_use) return NWE_CONN_DROPPED;
+    if (!m_session.is_open() || !m_session.link_is_open()) {
+        if (m_session.open(m_config.link) != NWE_OK) return NWE_CONN_DROPPED;
+    }
+    // The reader lets only ldaps:// or StartTLS through, and a failed
+    // StartTLS never leaves a clear link; this holds whatever the peer.
+    return m_session.link_is_encrypted() ? NWE_OK : NWE_INSECURE_LINK;
+}
+
+NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_view name,
+                                               std::string_view old_password, std::string_view new_password,
+                                               const std::string& name_utf8) {
+    if (bind.result < 0) {
+        m_session.close();
+        return NWE_CONN_DROPPED;
+    }
+    if (ad::must_change_first(bind))
+        return make_kerberos_transport(KerberosServer{m_name, "", m_config.kerberos})
+            ->change_password(name, OT_USER, old_password, new_password);
+    const NWCCODE code = ad::bind_code(bind);
+    if (code != NWE_BAD_PASSWORD) return code;
+    // AD answers a wrong password and an unknown user alike; its KDC tells
+    // them apart, asked without a password.
+    const std::string principal = krb::principal_for(m_config.kerberos, name_utf8);
+    return krb::principal_state(m_config.kerberos, principal) == KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN
+               ? NWE_NO_SUCH_OBJECT
+               : code;
+}
+
+NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::string& dn) {
+    std::vector<std::string> found;
+    const std::string filter = "(sAMAccountName=" + ldap::escape_filter_value(name_utf8) + ")";
+    const int rc =
+        m_session.search(m_config.link.user_base, LDAP_SCOPE_SUBTREE, filter, "distinguishedName", found);
+    if (rc < 0) {
+        m_session.close();
+        return NWE_CONN_DROPPED;
+    }
+    if (rc != LDAP_SUCCESS || found.size() != 1 || found.front().empty()) return NWE_NO_SUCH_OBJECT;
+    dn = found.front();
+    return NWE_OK;
+}
+
+NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, std::string_view old_password,
+                                         std::string_view new_password) {
+    Secret old_value(old_password.size() * 2 + 4), new_value(new_password.size() * 2 + 4);
+    ad::quoted_utf16le(old_password, old_value.text());
+    ad::quoted_utf16le(new_password, new_value.text());
+    berval old_berval{old_value.text().size(), old_value.text().data()};
+    berval new_berval{new_value.text().size(), new_value.text().data()};
+    std::array<berval*, 2> old_values{&old_berval, nullptr}, new_values{&new_berval, nullptr};
+    char attribute[] = "unicodePwd";
+    LDAPMod remove{}, add{};
+    remove.mod_op = LDAP_MOD_DELETE | LDAP_MOD_BVALUES;
+    remove.mod_type = attribute;
+    remove.mod_bvalues = old_values.data();
+    add.mod_op = LDAP_MOD_ADD | LDAP_MOD_BVALUES;
+    add.mod_type = attribute;
+    add.mod_bvalues = new_values.data();
+    std::array<LDAPMod*, 3> changes{&remove, &add, nullptr};
+    const Answer answer = m_session.modify(dn, changes.data());
+    if (answer.result < 0) m_session.close();
+    return ad::change_code(answer);
+}
+
+NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
+                                                  std::string_view old_password, std::string_view new_password) {
+    if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
+    if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
+    if (!valid_account_name(object_name)) return NWE_NO_SUCH_OBJECT;
+    if (const NWCCODE rc = ready(); rc != NWE_OK) return rc;
+    // An empty password would make the bind an unauthenticated one.
+    if (old_password.empty()) return NWE_BAD_PASSWORD;
+    if (new_password.empty()) return NWE_PASSWORD_TOO_SHORT;
+    std::string name_utf8;
+    ldap::latin1_to_utf8(object_name, name_utf8);
+    Secret old_utf8(old_password.size() * 2);
+    ldap::latin1_to_utf8(old_password, old_utf8.text());
+    const Answer bound = m_session.bind(name_utf8 + "@" + m_config.domain, old_utf8.text());
+    if (bound.result != LDAP_SUCCESS)
+        return refused_bind(bound, object_name, old_password, new_password, name_utf8);
+    std::string dn;
+    if (const NWCCODE rc = user_entry(name_utf8, dn); rc != NWE_OK) return rc;
+    return modify(dn, old_password, new_password);
+}
+
+}   // namespace
+
+std::unique_ptr<Transport> make_active_directory_transport(const ActiveDirectoryServer& server,
+                                                           std::string& error) {
+    (void)error;
+    auto transport = std::make_unique<ActiveDirectoryTransport>(server.name, server.config);
+    transport->attach();
+    return transport;
+}
+
+}   // namespace nwcalls

@@ -47,8 +47,7 @@ protected:
     }
 
     std::unique_ptr<nwcalls::Transport> transport() {
-        return nwcalls::make_kerberos_transport("REALM1",
-                                                server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()));
+        return nwcalls::make_kerberos_transport(server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()));
     }
 
     MitRealm m_realm;
@@ -131,8 +130,7 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
 }
 
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
-    auto t = nwcalls::make_kerberos_transport("REALM1",
-                                              server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
+    auto t = nwcalls::make_kerberos_transport(server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
     EXPECT_FALSE(t->in_use());
     EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
 }

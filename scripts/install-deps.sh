@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   xvfb xdotool x11-utils imagemagick
   slapd ldap-utils openssl python3
+  krb5-kdc krb5-admin-server krb5-user libkrb5-dev
+  samba samba-ad-provision samba-dsdb-modules ldb-tools
   clang-format
 )
 
@@ -26,4 +28,23 @@ sudo=()
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
+# The servers the tests start themselves (slapd, krb5kdc, kadmind, samba)
+# must not start, or stay enabled, as system services when installed: a
+# policy-rc.d that refuses every start while installing, removed afterwards.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  "${sudo[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+  trap '"${sudo[@]}" rm -f "$policy"' EXIT
+fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# ...and the units of those just installed are left disabled.
+units=()
+for p in "${missing[@]}"; do
+  case "$p" in
+    slapd | krb5-kdc | krb5-admin-server) units+=("$p") ;;
+    samba) units+=(smbd nmbd samba-ad-dc) ;;
+  esac
+done
+if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null; then
+  "${sudo[@]}" systemctl disable --quiet "${units[@]}" 2>/dev/null || true
+fi

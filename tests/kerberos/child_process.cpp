@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -129,6 +130,33 @@ void stop_child(pid_t& pid) {
 bool child_ended(pid_t pid) {
     int status = 0;
     return pid <= 0 || waitpid(pid, &status, WNOHANG) == pid;
+}
+
+bool SilentServer::start(const std::string& address, const std::string& log, std::string& error) {
+    const std::string script =
+        "import socket, select, sys\n"
+        "s = socket.socket()\n"
+        "s.bind((sys.argv[1], 0))\n"
+        "s.listen(16)\n"
+        "print('port', s.getsockname()[1], flush=True)\n"
+        "peers = [s]\n"
+        "while True:\n"
+        "    for r in select.select(peers, [], [])[0]:\n"
+        "        if r is s:\n"
+        "            peers.append(s.accept()[0])\n"
+        "        elif not r.recv(4096):\n"
+        "            peers.remove(r)\n";
+    m_pid = start_child({"python3", "-c", script, address}, {{}, "", log});
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline && m_port == 0) {
+        const std::string text = read_text(log);
+        if (const auto at = text.find("port ");
+            at != std::string::npos && text.find('\n', at) != std::string::npos)
+            m_port = std::atoi(text.c_str() + at + 5);
+        std::this_thread::sleep_for(5ms);
+    }
+    if (m_port == 0) error = "the silent server did not start: " + read_text(log);
+    return m_port != 0;
 }
 
 }   // namespace kelvora_test

@@ -30,6 +30,25 @@ void stop_child(pid_t& pid);
 // Whether the child has ended (and reaps it).
 bool child_ended(pid_t pid);
 
+// A server of another process's that accepts TCP connections on a free
+// port of the address and reads what they send, never answering. (A
+// listener thread in the test process would live on in the program's
+// forked child, holding memory only its stack points to.)
+class SilentServer {
+public:
+    SilentServer() = default;
+    ~SilentServer() { stop_child(m_pid); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    bool start(const std::string& address, const std::string& log, std::string& error);
+    int port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
 std::string read_text(const std::string& path);
 bool write_text(const std::string& path, const std::string& text);
 

@@ -204,8 +204,10 @@ std::string profile_text(const KerberosConfig& config) {
         " allow_weak_crypto = false\n"
         "[realms]\n " +
         config.realm + " = {\n";
+    // Every KDC named is taken as a primary one: an answer from another
+    // is what makes libkrb5 ask a primary again, found through DNS.
     for (const Endpoint& kdc : config.kdcs)
-        text += "  kdc = " + kdc.text() + "\n";
+        text += "  kdc = " + kdc.text() + "\n  primary_kdc = " + kdc.text() + "\n";
     text += "  kpasswd_server = " + config.kpasswd_server.text() + "\n }\n";
     return text;
 }

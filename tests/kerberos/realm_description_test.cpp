@@ -116,7 +116,8 @@ TEST(RealmDescription, ProfileHoldsOnlyTheRealm) {
     EXPECT_EQ(
         "[libdefaults]\n default_realm = CORP.EXAMPLE\n dns_lookup_kdc = false\n dns_lookup_realm = false\n"
         " dns_canonicalize_hostname = false\n rdns = false\n udp_preference_limit = 1\n noaddresses = true\n"
-        " allow_weak_crypto = false\n[realms]\n CORP.EXAMPLE = {\n  kdc = kdc1:88\n  kdc = [::1]:1088\n"
+        " allow_weak_crypto = false\n[realms]\n CORP.EXAMPLE = {\n  kdc = kdc1:88\n  primary_kdc = kdc1:88\n"
+        "  kdc = [::1]:1088\n  primary_kdc = [::1]:1088\n"
         "  kpasswd_server = kdc1:464\n }\n",
         nwcalls::krb::profile_text(c));
 }

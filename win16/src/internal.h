@@ -167,6 +167,7 @@ struct GdiObject {
     int pen_width = 1;
     Font* font = nullptr;             // fonts
     Surface bitmap;                   // bitmaps and icons (icons: colour part)
+    std::string resource_name;        // bitmaps loaded by name: the name asked for
     std::vector<std::uint8_t> mask;   // icons: 1 where the pixel is transparent
     int selected_into = 0;            // number of DCs it is selected into
 };
@@ -291,6 +292,10 @@ State* control_state(Window* w, UINT message) {
 // system font when it has none (or the handle is not a font).
 Font* control_font(Window* control);
 
+// Window texts are Latin-1; hosts and the accessibility bus take UTF-8
+// (latin1.cpp).
+std::string latin1_to_utf8(const std::string& text);
+
 // The layer's clipboard: the text last cut or copied out of an edit field.
 std::string& clipboard_text();
 
@@ -320,10 +325,32 @@ public:
     virtual void wait() = 0;
     virtual void set_cursor(WORD idc) = 0;
     virtual void capture_changed(bool captured) = 0;
+    // A function any thread may call to make a blocked wait() return soon;
+    // null when the host has none.
+    using Waker = void (*)();
+    virtual Waker thread_waker() { return nullptr; }
 };
 
 Backend* backend();   // the running one, null before Win16Start
 std::unique_ptr<Backend> make_sdl_backend();
 std::unique_ptr<Backend> make_headless_backend();
+
+// ---------------------------------------------------------------------------
+// The accessibility bridge (a11y/*.cpp): the windows on the AT-SPI bus.
+
+enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection, Text };
+// Starts the bridge when a session bus is announced and the host can be
+// woken from another thread. Never waits for the bus: without one nothing
+// else changes.
+void a11y_start(Backend::Waker wake);
+// Answers what came in from the bus, on the program's thread; cheap when
+// nothing did. Runs before every wait for input.
+void a11y_service();
+// A change a screen reader hears of: the focus moved to hwnd (detail: the
+// window that had it), a window was shown, hidden, destroyed or activated
+// (detail: the window active before), a row of a list was selected or
+// deselected (detail: the row, -1 for all), an edit field's text or caret
+// changed (detail: the caret).
+void a11y_notify(A11yChange change, HWND hwnd, int detail = 0);
 
 }   // namespace win16

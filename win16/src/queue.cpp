@@ -53,6 +53,7 @@ bool for_window(HWND target, HWND filter) {
 
 void poll_backend() {
     if (backend() != nullptr) backend()->poll();
+    a11y_service();
 }
 
 HWND key_target() {
@@ -299,6 +300,7 @@ HWND SetFocus(HWND hwnd) {
     }
     g_focus = hwnd;
     send_set_focus_messages(old, hwnd);
+    a11y_notify(A11yChange::Focus, hwnd, old);
     return old;
 }
 

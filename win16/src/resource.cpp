@@ -292,6 +292,7 @@ HBITMAP load_bitmap_resource(LPCSTR name) {
     GdiObject* object = gdi_object(bitmap);
     if (!object) return 0;
     object->bitmap = decode_pixels(*dib, *layout);
+    if (!IS_INTRESOURCE(name)) object->resource_name = name;
     return bitmap;
 }
 

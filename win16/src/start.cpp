@@ -41,6 +41,7 @@ BOOL Win16Start(Win16Host host) {
     register_edit_class();
     register_listbox_class();
     create_desktop_window(g_backend->screen_size());
+    a11y_start(g_backend->thread_waker());
     g_started = true;
     std::atexit(stop_at_exit);
     return TRUE;

@@ -93,6 +93,7 @@ void take_off_screen(Window* w) {
     if (!w->visible) return;
     w->visible = false;
     w->style &= ~WS_VISIBLE;
+    a11y_notify(A11yChange::Hidden, w->handle);
     if (Window* p = window_from_handle(w->parent)) {
         invalidate_window(p, &w->rect, true);
     } else if (is_top_level(w)) {
@@ -140,6 +141,7 @@ void send_ncdestroy_and_free(HWND h) {
     unlink(w);
     if (is_top_level(w) && backend() != nullptr) backend()->window_destroyed(w);
     if (g_active == h) g_active = 0;
+    a11y_notify(A11yChange::Destroyed, h);
     g_windows[h].reset();
 }
 
@@ -162,6 +164,7 @@ void show(Window* w) {
     w->needs_ncpaint = true;
     invalidate_window(w, nullptr, true);
     if (is_top_level(w) && backend() != nullptr) backend()->window_shown(w, true);
+    a11y_notify(A11yChange::Shown, w->handle);
 }
 
 bool point_in(const RECT& r, POINT p) {
@@ -301,9 +304,11 @@ POINT client_origin_on_screen(Window* w) {
 
 void activate_top_level(Window* w) {
     if (w == nullptr || g_active == w->handle) return;
+    HWND old_active = g_active;
     if (Window* old = window_from_handle(g_active)) old->needs_ncpaint = true;
     g_active = w->handle;
     w->needs_ncpaint = true;
+    a11y_notify(A11yChange::Activated, g_active, old_active);
 }
 
 void raise_top_level(Window* w) {

@@ -49,19 +49,6 @@ UINT virtual_key(SDL_Keycode key) {
     return 0;
 }
 
-std::string latin1_to_utf8(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // Each character of UTF-8 text that Latin-1 has, as one input_char; others
 // (and malformed bytes) are dropped.
 void input_utf8(const char* text) {
@@ -105,6 +92,7 @@ public:
     void wait() override;
     void set_cursor(WORD idc) override;
     void capture_changed(bool captured) override;
+    Waker thread_waker() override;
 
 private:
     void handle_event(const SDL_Event& e);
@@ -393,6 +381,15 @@ void SdlBackend::set_cursor(WORD idc) {
 // window still arrive.
 void SdlBackend::capture_changed(bool captured) {
     SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+// SDL_PushEvent may be called from any thread and ends SDL_WaitEvent.
+Backend::Waker SdlBackend::thread_waker() {
+    return [] {
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;
+        SDL_PushEvent(&e);
+    };
 }
 
 }   // namespace

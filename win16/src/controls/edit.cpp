@@ -84,6 +84,7 @@ void place_caret(Window* w, EditState& s, int anchor, int caret) {
     s.caret = std::clamp(caret, 0, s.length);
     keep_caret_visible(w, s);
     InvalidateRect(w->handle, nullptr, TRUE);
+    a11y_notify(A11yChange::Text, w->handle, s.caret);
 }
 
 // ---------------------------------------------------------------------------

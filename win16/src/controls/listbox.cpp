@@ -83,6 +83,7 @@ LRESULT set_sel(Window* w, ListState& s, bool on, LPARAM lParam) {
         s.rows[row].selected = on;
     }
     redraw(w);
+    a11y_notify(A11yChange::Selection, w->handle, row);
     return 0;
 }
 
@@ -113,6 +114,7 @@ void choose(Window* w, ListState& s, int row) {
         s.rows[row].selected = true;
     }
     redraw(w);
+    a11y_notify(A11yChange::Selection, w->handle, row);
     notify_selchange(w);
 }
 

@@ -8,6 +8,7 @@
 
 #include "answers.h"
 #include "kerberos.h"
+#include "kerberos_exchange.h"
 #include "mit_realm.h"
 #include "slapd_fixture.h"
 
@@ -17,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using nwcalls::krb::KerberosConfig;
 using namespace nwcalls;
+namespace krb = nwcalls::krb;
 
 std::string hex(unsigned code) {
     char text[8];
@@ -127,6 +129,29 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
     }
+}
+
+// What an Active Directory domain's KDC is asked to tell an unknown user
+// from a wrong password: no password is tried, so nothing counts against
+// the account (a policy that locks after one failure shows it).
+TEST_F(KerberosRealm, KdcTellsWhetherAPrincipalExistsWithoutAPassword) {
+    ASSERT_TRUE(m_realm.kadmin("addpol -maxfailure 1 -lockoutduration 1h strict"));
+    ASSERT_TRUE(m_realm.add_user("mia", "Old.pass1", "-policy strict"));
+    ASSERT_TRUE(m_realm.kadmin("addprinc -pw Old.pass1 -policy strict nia"));   // no preauthentication
+    const krb::KerberosConfig config = server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()).config;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "mia@" + m_realm.realm()));
+        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "nia@" + m_realm.realm()));
+    }
+    EXPECT_EQ(KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN, krb::principal_state(config, "nobody@" + m_realm.realm()));
+    EXPECT_TRUE(m_realm.kinit("mia", "Old.pass1")) << "not locked out";
+    EXPECT_TRUE(m_realm.kinit("nia", "Old.pass1"));
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    EXPECT_EQ(KRB5_KDC_UNREACH,
+              krb::principal_state(server_for(m_realm, silent.port(), m_realm.kpasswd_port()).config,
+                                   "mia@" + m_realm.realm()));
 }
 
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {

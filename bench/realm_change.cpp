@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,27 +55,33 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-// Each round: the library changes n to n+1, the tool n+1 to n+2.
-template <typename Library, typename Tool>
-bool measure(int rounds, Library library, Tool tool, double& lib, double& by_tool) {
-    std::vector<double> a, b;
+using Tool = std::function<bool(const std::string& from, const std::string& to)>;
+
+// Each round the library changes n to n+1 and the tool n+1 to n+2; prints
+// the medians and their ratio, or why a change failed (the tool's log).
+bool compare(const char* what, int rounds, nwcalls::Transport& transport, const char* tool_name, const Tool& tool,
+             const std::string& log) {
+    std::vector<double> library, by_tool;
     for (int round = 0, n = 0; round < rounds; ++round, n += 2) {
         auto start = Clock::now();
-        if (!library(password(n), password(n + 1))) return false;
-        a.push_back(ms_since(start));
+        if (transport.change_password("ALICE", OT_USER, password(n), password(n + 1)) != NWE_OK) {
+            std::fprintf(stderr, "%s: a change through the library failed\n", what);
+            return false;
+        }
+        library.push_back(ms_since(start));
         start = Clock::now();
-        if (!tool(password(n + 1), password(n + 2))) return false;
-        b.push_back(ms_since(start));
+        if (!tool(password(n + 1), password(n + 2))) {
+            std::fprintf(stderr, "%s: %s failed: %s\n", what, tool_name, read_text(log).c_str());
+            return false;
+        }
+        by_tool.push_back(ms_since(start));
     }
-    lib = median(a);
-    by_tool = median(b);
-    return true;
-}
-
-void print(const char* what, const char* tool, double lib, double by_tool) {
+    const double lib = median(library), hand = median(by_tool);
     std::printf(
-        "%s\n  library (change and check)  %8.2f ms\n  %-26s  %8.2f ms\n  ratio tool / library        %8.1f\n",
-        what, lib, tool, by_tool, by_tool / lib);
+        "one password change on %s, median of %d rounds\n  library (change and check)  %8.2f ms\n"
+        "  %-26s  %8.2f ms\n  ratio tool / library        %8.1f\n",
+        what, rounds, lib, tool_name, hand, hand / lib);
+    return true;
 }
 
 bool bench_realm(int rounds) {
@@ -93,26 +100,13 @@ bool bench_realm(int rounds) {
     server.config.principal = "name@REALM";
     auto transport = nwcalls::make_kerberos_transport(server);
     const std::string log = realm.dir() + "/kpasswd.log";
-    double lib = 0, by_tool = 0;
-    const bool ok = measure(
-        rounds,
-        [&](const std::string& from, const std::string& to) {
-            return transport->change_password("ALICE", OT_USER, from, to) == NWE_OK;
-        },
-        [&](const std::string& from, const std::string& to) {
-            return run_child({"kpasswd", "alice@" + realm.realm()},
-                             {{"KRB5_CONFIG=" + realm.krb5_conf(), "KRB5CCNAME=MEMORY:bench"},
-                              from + "\n" + to + "\n" + to + "\n",
-                              log}) == 0;
-        },
-        lib, by_tool);
-    if (!ok) {
-        std::fprintf(stderr, "a change on the realm failed: %s\n", read_text(log).c_str());
-        return false;
-    }
-    print("one password change on an MIT Kerberos realm, median of the rounds", "kpasswd (from a pipe)", lib,
-          by_tool);
-    return true;
+    const Tool kpasswd = [&](const std::string& from, const std::string& to) {
+        return run_child({"kpasswd", "alice@" + realm.realm()},
+                         {{"KRB5_CONFIG=" + realm.krb5_conf(), "KRB5CCNAME=MEMORY:bench"},
+                          from + "\n" + to + "\n" + to + "\n",
+                          log}) == 0;
+    };
+    return compare("an MIT Kerberos realm", rounds, *transport, "kpasswd (from a pipe)", kpasswd, log);
 }
 
 std::string modify_ldif(const std::string& dn, const std::string& from, const std::string& to) {
@@ -150,25 +144,13 @@ bool bench_domain(int rounds) {
     }
     auto transport = nwcalls::make_active_directory_transport(d.active_directory_servers.front(), error);
     const std::string log = dir.file("ldapmodify.log"), dn = std::string("CN=alice,") + kUsersBase;
-    double lib = 0, by_tool = 0;
-    const bool ok = measure(
-        rounds,
-        [&](const std::string& from, const std::string& to) {
-            return transport->change_password("ALICE", OT_USER, from, to) == NWE_OK;
-        },
-        [&](const std::string& from, const std::string& to) {
-            return run_child({"ldapmodify", "-x", "-H", "ldaps://" + domain.address() + "/", "-D",
-                              "alice@" + std::string(kDomain), "-w", from},
-                             {{"LDAPTLS_CACERT=" + domain.ca_file()}, modify_ldif(dn, from, to), log}) == 0;
-        },
-        lib, by_tool);
-    if (!ok) {
-        std::fprintf(stderr, "a change on the domain failed: %s\n", read_text(log).c_str());
-        return false;
-    }
-    print("one password change on a Samba Active Directory domain, median of the rounds", "ldapmodify", lib,
-          by_tool);
-    return true;
+    const Tool ldapmodify = [&](const std::string& from, const std::string& to) {
+        return run_child({"ldapmodify", "-x", "-H", "ldaps://" + domain.address() + "/", "-D",
+                          "alice@" + std::string(kDomain), "-w", from},
+                         {{"LDAPTLS_CACERT=" + domain.ca_file()}, modify_ldif(dn, from, to), log}) == 0;
+    };
+    if (!transport) return false;
+    return compare("a Samba Active Directory domain", rounds, *transport, "ldapmodify", ldapmodify, log);
 }
 
 }   // namespace

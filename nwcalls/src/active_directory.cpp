@@ -12,12 +12,11 @@
 #include <array>
 
 #include "active_directory_codes.h"
-#include "answers.h"
 #include "kerberos.h"
 #include "kerberos_exchange.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
-#include "text.h"
+#include "password_service.h"
 
 namespace nwcalls {
 
@@ -31,20 +30,12 @@ bool valid_account_name(std::string_view name) {
     return name.find_first_of("\"/\\[]:;|=,+<>@") == std::string_view::npos;
 }
 
-class ActiveDirectoryTransport final : public Transport {
+class ActiveDirectoryTransport final : public PasswordService {
 public:
     ActiveDirectoryTransport(std::string name, ActiveDirectoryConfig config)
-        : m_name(std::move(name)), m_config(std::move(config)) {}
+        : PasswordService(std::move(name)), m_config(std::move(config)) {}
 
     void attach() { m_in_use = m_session.open(m_config.link) == NWE_OK; }
-
-    const std::string& server_name() const override { return m_name; }
-    bool in_use() const override { return m_in_use; }
-    bool folds_password_case() const override { return false; }
-
-    NWCCODE scan_object(std::string_view, NWOBJ_TYPE, std::uint32_t, ScannedObject&) override {
-        return NWE_NO_MORE_ENTRIES;
-    }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
@@ -56,10 +47,8 @@ private:
     NWCCODE user_entry(const std::string& name_utf8, std::string& dn);
     NWCCODE modify(const std::string& dn, std::string_view old_password, std::string_view new_password);
 
-    std::string m_name;
     ActiveDirectoryConfig m_config;
     ldap::Session m_session;
-    bool m_in_use = false;
 };
 
 // A link to send a change over: open (opened afresh once when the
@@ -82,7 +71,7 @@ NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_v
         return NWE_CONN_DROPPED;
     }
     if (ad::must_change_first(bind))
-        return make_kerberos_transport(KerberosServer{m_name, "", m_config.kerberos})
+        return make_kerberos_transport(KerberosServer{server_name(), "", m_config.kerberos})
             ->change_password(name, OT_USER, old_password, new_password);
     const NWCCODE code = ad::bind_code(bind);
     if (code != NWE_BAD_PASSWORD) return code;
@@ -132,13 +121,10 @@ NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, std::string_view
 
 NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
                                                   std::string_view old_password, std::string_view new_password) {
-    if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
-    if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
+    if (const NWCCODE rc = refused_as_asked(object_name, type, old_password, new_password); rc != NWE_OK)
+        return rc;
     if (!valid_account_name(object_name)) return NWE_NO_SUCH_OBJECT;
     if (const NWCCODE rc = ready(); rc != NWE_OK) return rc;
-    // An empty password would make the bind an unauthenticated one.
-    if (old_password.empty()) return NWE_BAD_PASSWORD;
-    if (new_password.empty()) return NWE_PASSWORD_TOO_SHORT;
     std::string name_utf8;
     ldap::latin1_to_utf8(object_name, name_utf8);
     Secret old_utf8(old_password.size() * 2);

@@ -4,25 +4,14 @@
 // tells the report's lines apart where it is there.
 #include "active_directory_codes.h"
 
-#include <algorithm>
 #include <cctype>
-#include <initializer_list>
 
 #include "answers.h"
+#include "password_service.h"
 
 namespace nwcalls::ad {
 
 namespace {
-
-bool mentions(std::string_view text, std::initializer_list<std::string_view> phrases) {
-    for (std::string_view phrase : phrases) {
-        const auto it = std::search(text.begin(), text.end(), phrase.begin(), phrase.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-        if (it != text.end()) return true;
-    }
-    return false;
-}
 
 // Hex digits from text[at], at most max of them; -1 when there are none.
 long hex_at(std::string_view text, std::size_t at, std::size_t max) {
@@ -38,8 +27,8 @@ long hex_at(std::string_view text, std::size_t at, std::size_t max) {
 }
 
 NWCCODE restriction_code(std::string_view text) {
-    if (mentions(text, {"history", "already used"})) return NWE_PASSWORD_NOT_UNIQUE;
-    if (mentions(text, {"too young", "minimum password age"})) return NWE_NO_ACCESS;
+    if (mentions_any(text, {"history", "already used"})) return NWE_PASSWORD_NOT_UNIQUE;
+    if (mentions_any(text, {"too young", "minimum password age"})) return NWE_NO_ACCESS;
     // Too short, not complex enough, or (Windows says no more) any of the
     // policy's rules: the program's line for a password the rules refuse.
     return NWE_PASSWORD_TOO_SHORT;

@@ -14,11 +14,10 @@
 
 #include <cstdio>
 
-#include "answers.h"
 #include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "ldap_text.h"
-#include "text.h"
+#include "password_service.h"
 
 namespace nwcalls {
 
@@ -63,22 +62,14 @@ void tell(const std::string& server, const std::string& what, const std::string&
     std::fprintf(stderr, "nwcalls: %s: %s: %s\n", server.c_str(), what.c_str(), line.c_str());
 }
 
-class KerberosTransport final : public Transport {
+class KerberosTransport final : public PasswordService {
 public:
     KerberosTransport(std::string name, krb::KerberosConfig config)
-        : m_name(std::move(name)), m_config(std::move(config)) {}
+        : PasswordService(std::move(name)), m_config(std::move(config)) {}
 
     void attach() {
         for (const krb::Endpoint& kdc : m_config.kdcs)
             if (!m_in_use) m_in_use = accepts_connections(kdc, m_config.connect_timeout);
-    }
-
-    const std::string& server_name() const override { return m_name; }
-    bool in_use() const override { return m_in_use; }
-    bool folds_password_case() const override { return false; }
-
-    NWCCODE scan_object(std::string_view, NWOBJ_TYPE, std::uint32_t, ScannedObject&) override {
-        return NWE_NO_MORE_ENTRIES;
     }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
@@ -90,9 +81,7 @@ private:
                    NWCCODE when_old_opens);
     bool opens(const std::string& principal, const std::string& password, bool& told);
 
-    std::string m_name;
     krb::KerberosConfig m_config;
-    bool m_in_use = false;
 };
 
 // Whether password opens the principal's account; told is false when the
@@ -120,14 +109,14 @@ NWCCODE KerberosTransport::change(const std::string& principal, const std::strin
     // Given up or failed before the change was sent: nothing was changed.
     if (!e.change_sent) {
         if (e.timed_out) return NWE_CONN_DROPPED;
-        if (e.login != 0) tell(m_name, "login", e.login_text);
+        if (e.login != 0) tell(server_name(), "login", e.login_text);
         return krb::login_code(e.login);
     }
     // Sent, and no answer: the realm may have made the change.
     if (e.timed_out || e.transport != 0) return settle(principal, old_password, new_password, NWE_CONN_DROPPED);
     const NWCCODE code = krb::result_code(e.result_code, e.result_text);
     if (code != NWE_OK) {
-        tell(m_name, "kpasswd", e.result_text);
+        tell(server_name(), "kpasswd", e.result_text);
         return code;
     }
     return settle(principal, old_password, new_password, krb::NWE_CHANGE_NOT_VERIFIED);
@@ -135,12 +124,9 @@ NWCCODE KerberosTransport::change(const std::string& principal, const std::strin
 
 NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
                                            std::string_view old_password, std::string_view new_password) {
-    if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
-    if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
-    if (!m_in_use) return NWE_CONN_DROPPED;
-    // libkrb5 would prompt for an empty password; there is no prompt here.
-    if (old_password.empty()) return NWE_BAD_PASSWORD;
-    if (new_password.empty()) return NWE_PASSWORD_TOO_SHORT;
+    if (const NWCCODE rc = refused_as_asked(object_name, type, old_password, new_password); rc != NWE_OK)
+        return rc;
+    if (!in_use()) return NWE_CONN_DROPPED;
     std::string name_utf8;
     latin1_to_utf8(object_name, name_utf8);
     Secret old_utf8(old_password.size() * 2);

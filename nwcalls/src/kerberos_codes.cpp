@@ -5,33 +5,23 @@
 // that is not allowed now.
 #include "kerberos_codes.h"
 
-#include <algorithm>
 #include <cctype>
-#include <initializer_list>
 
 #include "answers.h"
+#include "password_service.h"
 
 namespace nwcalls::krb {
 
 namespace {
 
-bool mentions(std::string_view text, std::initializer_list<std::string_view> phrases) {
-    for (std::string_view phrase : phrases) {
-        const auto it = std::search(text.begin(), text.end(), phrase.begin(), phrase.end(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-        if (it != text.end()) return true;
-    }
-    return false;
-}
-
 // A refusal of the new password by the realm's policy.
 NWCCODE refusal_code(std::string_view text) {
     // MIT: "Cannot reuse password"; Samba: "...already in password history".
-    if (mentions(text, {"reuse", "history", "already", "previous"})) return NWE_PASSWORD_NOT_UNIQUE;
+    if (mentions_any(text, {"reuse", "history", "already", "previous"})) return NWE_PASSWORD_NOT_UNIQUE;
     // MIT: "Current password's minimum life has not expired"; Samba: "too
     // young", "may not be permitted on this account".
-    if (mentions(text, {"minimum life", "too soon", "too recent", "too young", "not be permitted", "not allowed"}))
+    if (mentions_any(text,
+                     {"minimum life", "too soon", "too recent", "too young", "not be permitted", "not allowed"}))
         return NWE_NO_ACCESS;
     // Too short, too few character classes, in the dictionary, not complex:
     // the program's only line for a password the rules refuse.

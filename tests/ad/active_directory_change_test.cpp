@@ -3,6 +3,8 @@
 // then show which password really works.
 #include <gtest/gtest.h>
 
+#include "hex_code.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -17,12 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace nwcalls;
-
-std::string hex(unsigned code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", code);
-    return text;
-}
 
 // The domain's connection, its table read by the description reader.
 std::unique_ptr<Transport> domain_transport(const std::string& fields) {

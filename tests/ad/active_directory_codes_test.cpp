@@ -3,6 +3,8 @@
 // value AD takes.
 #include <gtest/gtest.h>
 
+#include "hex_code.h"
+
 #include <cstdio>
 
 #include "active_directory_codes.h"
@@ -11,12 +13,7 @@
 namespace {
 
 using namespace nwcalls;
-
-std::string hex(unsigned code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", code);
-    return text;
-}
+using kelvora_test::hex;
 
 TEST(ActiveDirectoryCodes, RefusedBindsByTheirData) {
     struct Case {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "slapd_fixture.h"
 
 namespace kelvora_test {
 
@@ -57,110 +58,39 @@ int samba_tool(const std::vector<std::string>& arguments, const std::string& log
     return run_child(argv, {kSambaEnvironment, "", log}, 60);
 }
 
-bool make_ca(const std::string& dir, std::string& error) {
-    const std::string log = dir + "/openssl.log";
-    if (run_child({"openssl",
-                   "req",
-                   "-x509",
-                   "-newkey",
-                   "ec",
-                   "-pkeyopt",
-                   "ec_paramgen_curve:prime256v1",
-                   "-nodes",
-                   "-keyout",
-                   dir + "/ca.key",
-                   "-out",
-                   dir + "/ca.pem",
-                   "-days",
-                   "2",
-                   "-subj",
-                   "/CN=Kelvora AD Test CA",
-                   "-addext",
-                   "basicConstraints=critical,CA:TRUE",
-                   "-addext",
-                   "keyUsage=critical,keyCertSign,cRLSign"},
-                  {{}, "", log}) != 0) {
-        error = "openssl: " + read_text(log);
-        return false;
-    }
-    return true;
-}
-
-// A certificate for the address, signed by the template's CA, where samba
-// looks for it.
-bool make_certificate(const std::string& dir, const std::string& address, std::string& error) {
-    const std::string tls = dir + "/private/tls", log = dir + "/openssl.log";
-    std::filesystem::create_directories(tls);
-    write_text(dir + "/server.ext", "subjectAltName=IP:" + address + "\nbasicConstraints=CA:FALSE\n");
-    const std::vector<std::vector<std::string>> steps = {
-        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-         tls + "/key.pem", "-out", dir + "/server.csr", "-subj", "/CN=" + address},
-        {"openssl", "x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.pem", "-CAkey", dir + "/ca.key",
-         "-CAcreateserial", "-out", tls + "/cert.pem", "-days", "2", "-extfile", dir + "/server.ext"},
-        {"cp", dir + "/ca.pem", tls + "/ca.pem"},
+// The DC's configuration: everything it writes under dir, so that two of
+// them never meet in /run/samba; only LDAP and the KDC (with kpasswd).
+std::string smb_conf_text(const std::string& dir, const std::string& address, const TestCa& ca) {
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"netbios name", "DC1"},
+        {"realm", kRealm},
+        {"workgroup", "KELVORA"},
+        {"server role", "active directory domain controller"},
+        {"server services", "ldap, kdc"},
+        {"interfaces", address + "/8"},
+        {"bind interfaces only", "yes"},
+        {"private dir", dir + "/private"},
+        {"lock directory", dir},
+        {"state directory", dir + "/state"},
+        {"cache directory", dir + "/cache"},
+        {"binddns dir", dir + "/bind-dns"},
+        {"pid directory", dir + "/run"},
+        {"ncalrpc dir", dir + "/ncalrpc"},
+        {"winbindd socket directory", dir + "/winbindd"},
+        {"ntp signd socket directory", dir + "/ntp"},
+        {"log file", dir + "/samba.log"},
+        {"logging", "file"},
+        // Else the old password still opens the account for an hour.
+        {"old password allowed period", "0"},
+        {"tls enabled", "yes"},
+        {"tls keyfile", ca.key_file},
+        {"tls certfile", ca.cert_file},
+        {"tls cafile", ca.ca_file},
     };
-    for (const auto& step : steps) {
-        if (run_child(step, {{}, "", log}) != 0) {
-            error = step[0] + " failed: " + read_text(log);
-            return false;
-        }
-    }
-    chmod((tls + "/key.pem").c_str(), 0600);
-    return true;
-}
-
-std::string smb_conf_text(const std::string& dir, const std::string& address) {
-    return "[global]\n"
-           "netbios name = DC1\n"
-           "realm = KELVORA.TEST\n"
-           "workgroup = KELVORA\n"
-           "server role = active directory domain controller\n"
-           "server services = ldap, kdc\n"
-           "interfaces = " +
-           address +
-           "/8\n"
-           "bind interfaces only = yes\n"
-           "private dir = " +
-           dir +
-           "/private\n"
-           "lock directory = " +
-           dir +
-           "\n"
-           "state directory = " +
-           dir +
-           "/state\n"
-           "cache directory = " +
-           dir +
-           "/cache\n"
-           "binddns dir = " +
-           dir +
-           "/bind-dns\n"
-           "pid directory = " +
-           dir +
-           "/run\n"
-           "ncalrpc dir = " +
-           dir +
-           "/ncalrpc\n"
-           "winbindd socket directory = " +
-           dir +
-           "/winbindd\n"
-           "ntp signd socket directory = " +
-           dir +
-           "/ntp\n"
-           "log file = " +
-           dir +
-           "/samba.log\n"
-           "logging = file\n"
-           "old password allowed period = 0\n"
-           "tls enabled = yes\n"
-           "tls keyfile = " +
-           dir +
-           "/private/tls/key.pem\n"
-           "tls certfile = " +
-           dir +
-           "/private/tls/cert.pem\n"
-           "tls cafile = " +
-           dir + "/private/tls/ca.pem\n";
+    std::string text = "[global]\n";
+    for (const auto& [key, value] : settings)
+        text += key + " = " + value + "\n";
+    return text;
 }
 
 }   // namespace
@@ -206,12 +136,12 @@ bool provision_template(const std::string& dir, std::string& error) {
             return false;
         }
     }
-    return make_ca(dir, error);
+    return true;
 }
 
 bool SambaDomain::copy_template(std::string& error) {
     const std::string from = template_dir();
-    if (access((from + "/ca.pem").c_str(), R_OK) != 0) {
+    if (access((from + "/private/sam.ldb").c_str(), R_OK) != 0) {
         error = "no domain template in " + from + " (the ad_template test makes it)";
         return false;
     }
@@ -257,10 +187,16 @@ bool SambaDomain::claim_address(std::string& error) {
 
 bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error) {
     if (!copy_template(error) || !claim_address(error)) return false;
-    write_text(smb_conf(), smb_conf_text(m_dir.path(), m_address));
+    // Samba's own certificate names only the DC's host name: a verified
+    // ldaps://127.0.0.N/ needs one for the address.
+    const std::string tls = m_dir.file("tls");
+    std::filesystem::create_directories(tls);
+    if (!m_ca.make(tls, error, m_address)) return false;
+    chmod(m_ca.key_file.c_str(), 0600);
+    write_text(smb_conf(), smb_conf_text(m_dir.path(), m_address, m_ca));
     for (const DomainUser& user : users)
         if (!add_user(user, error)) return false;
-    if (!make_certificate(m_dir.path(), m_address, error) || !launch(error)) return false;
+    if (!launch(error)) return false;
     // Locked out the way a user is: by wrong passwords up to the threshold.
     for (const DomainUser& user : users)
         for (int i = 0; user.locked && i < 3; ++i)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "slapd_fixture.h"
 #include "temp_dir.h"
 
 namespace kelvora_test {
@@ -23,10 +24,10 @@ inline constexpr const char* kUsersBase = "CN=Users,DC=kelvora,DC=test";
 // samba or its provisioning data, no permission for AD's ports.
 std::string samba_unavailable();
 
-// Provisions the template into dir (removing what was there): the domain,
-// its password settings (at least 8 characters, a history of 3, no
-// complexity rule, no minimum age, no old password still accepted after a
-// change) and a test CA. Returns false with the reason.
+// Provisions the template into dir (removing what was there): the domain
+// and its password settings (at least 8 characters, a history of 3, no
+// complexity rule, no minimum age, locked after 3 failed logons; a policy
+// "young" with a minimum age of a day). Returns false with the reason.
 bool provision_template(const std::string& dir, std::string& error);
 
 // Where the run's template is (set at build time).
@@ -54,7 +55,7 @@ public:
     void stop();
 
     const std::string& address() const { return m_address; }
-    std::string ca_file() const { return m_dir.file("private/tls/ca.pem"); }
+    const std::string& ca_file() const { return m_ca.ca_file; }
 
     // The fields of a domain's table in the workstation's description.
     std::string toml_fields(const std::string& extra = "") const;
@@ -71,6 +72,7 @@ private:
     std::string smb_conf() const { return m_dir.file("etc/smb.conf"); }
 
     TempDir m_dir;
+    TestCa m_ca;   // its CA and a certificate for the address
     std::string m_address;
     int m_address_lock = -1;
     pid_t m_pid = -1;

@@ -3,6 +3,8 @@
 // shows which password really works.
 #include <gtest/gtest.h>
 
+#include "hex_code.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -19,12 +21,6 @@ using namespace std::chrono_literals;
 using nwcalls::krb::KerberosConfig;
 using namespace nwcalls;
 namespace krb = nwcalls::krb;
-
-std::string hex(unsigned code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", code);
-    return text;
-}
 
 nwcalls::KerberosServer server_for(const MitRealm& realm, int kdc_port, int kpasswd_port) {
     nwcalls::KerberosServer server{"REALM1", "servers[1]", {}};

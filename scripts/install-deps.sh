@@ -11,7 +11,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   slapd ldap-utils openssl python3
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev
-  samba samba-ad-provision samba-dsdb-modules ldb-tools
+  samba samba-ad-provision samba-dsdb-modules samba-vfs-modules ldb-tools
   clang-format
   libdbus-1-dev libatspi2.0-dev dbus at-spi2-core python3-gi gir1.2-atspi-2.0
 )

@@ -48,14 +48,15 @@ protected:
     }
 
     static std::vector<DomainUser> users() {
-        return {{"ann", "Old.Pass1"},
-                {"bob", "Old.Pass1"},
-                {"cid", "Old.Pass1"},
-                {"dee", "Old.Pass1"},
-                {"eve", "Old.Pass1", true},
-                {"fay", "Old.Pass1", false, true},
-                {"gus", "Old.Pass1", false, false, true},
-                {"hal", "Old.Pass1", false, false, false, true}};
+        const std::string p = "Old.Pass1";
+        return {{.name = "ann", .password = p},
+                {.name = "bob", .password = p},
+                {.name = "cid", .password = p},
+                {.name = "dee", .password = p},
+                {.name = "eve", .password = p, .must_change = true},
+                {.name = "fay", .password = p, .disabled = true},
+                {.name = "gus", .password = p, .young = true},
+                {.name = "hal", .password = p, .locked = true}};
     }
 
     SambaDomain m_domain;

@@ -86,7 +86,7 @@ protected:
         }
         std::vector<DomainUser> users;
         for (const std::string& user : kUsers)
-            users.push_back({user, kOld, false, false, user == "young"});
+            users.push_back({.name = user, .password = kOld, .young = user == "young"});
         ASSERT_TRUE(m_domain.start(users, error)) << error;
     }
 
@@ -186,13 +186,14 @@ TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
         ExpectNoFailures(run);
         EXPECT_EQ(report(lines(c.line, c.line, c.line)), run.first("report"));
         EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-        if (c.login == "nobody") continue;
-        EXPECT_EQ(c.login == "wrong" ? "" : all(), accepting(c.login, c.old_password)) << "nothing changed";
+        // More wrong passwords would lock the domain's account out.
+        if (c.login == "nobody" || c.login == "wrong") continue;
+        EXPECT_EQ(all(), accepting(c.login, c.old_password)) << "nothing changed";
         if (c.new_password != c.old_password) {
             EXPECT_EQ("", accepting(c.login, c.new_password));
         }
     }
-    EXPECT_EQ(all(), accepting("wrong", kOld));
+    EXPECT_EQ(all(), accepting("wrong", kOld)) << "nothing changed";
 }
 
 TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindChangeNothingAndTheOthersChange) {

@@ -2,6 +2,7 @@
 #include "samba_domain.h"
 
 #include <arpa/inet.h>
+#include <glob.h>
 #include <ldap.h>
 #include <netinet/in.h>
 #include <sys/file.h>
@@ -101,6 +102,11 @@ std::string samba_unavailable() {
     if (access("/usr/share/samba/setup/ad-schema", R_OK) != 0)
         return "samba-ad-provision is not installed (no /usr/share/samba/setup/ad-schema): samba-tool cannot "
                "provision a domain";
+    // Provisioning sets sysvol's ACLs through this VFS module.
+    glob_t found{};
+    const bool vfs = glob("/usr/lib/*/samba/vfs/acl_xattr.so", 0, nullptr, &found) == 0;
+    globfree(&found);
+    if (!vfs) return "samba-vfs-modules is not installed (no acl_xattr.so): samba-tool cannot provision a domain";
     if (!can_listen("127.0.0.2", 636))
         return "cannot listen on 127.0.0.2:636 (AD's ports are fixed: this needs root or CAP_NET_BIND_SERVICE)";
     return "";

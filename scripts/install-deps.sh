@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick xclip openbox
   slapd ldap-utils openssl python3
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev
   samba samba-ad-provision samba-dsdb-modules samba-vfs-modules ldb-tools

@@ -1,8 +1,11 @@
 // The edit class: typing and caret keys, what a password field shows, the
 // width rule that refuses characters, and that a password never leaves its
-// field except through GetWindowText.
+// field except through GetWindowText. (Selection, paste and the dialog's
+// Tab: controls_edit_selection_test.cpp.)
 #include <string>
 #include <vector>
+
+#include <win16_host.h>
 
 #include "controls_fixture.h"
 
@@ -83,17 +86,22 @@ TEST_F(EditField, TypingReplacesTheSelection) {
     EXPECT_EQ(text_of(m_plain), "n");
 }
 
+// Latin-1's printable characters are typed; its controls (C0 and C1), DEL
+// and anything beyond Latin-1 ring the bell instead.
 TEST_F(EditField, OnlyPrintableLatin1CharactersAreTyped) {
     struct Case {
         WPARAM ch;
         bool taken;
     };
-    const Case cases[] = {{' ', true},   {'~', true},   {0xE9, true},  {0xFF, true}, {0x7F, false},
-                          {0x1B, false}, {'\t', false}, {'\r', false}, {0x01, false}};
+    const Case cases[] = {{' ', true},   {'~', true},   {0xA0, true},   {0xE9, true},   {0xFF, true},
+                          {0x7F, false}, {0x1B, false}, {'\t', false},  {'\r', false},  {0x01, false},
+                          {0x80, false}, {0x9F, false}, {0x142, false}, {0x20AC, false}};
     for (const Case& c : cases) {
         SetWindowText(m_plain, "");
+        int beeps = HeadlessBeepCount();
         SendMessage(m_plain, WM_CHAR, c.ch, 0);
         EXPECT_EQ(GetWindowTextLength(m_plain), c.taken ? 1 : 0) << "character " << c.ch;
+        EXPECT_EQ(HeadlessBeepCount() - beeps, c.taken ? 0 : 1) << "character " << c.ch;
     }
 }
 
@@ -121,15 +129,6 @@ TEST_F(EditField, GetWindowTextGivesTheWholePassword) {
     EXPECT_STREQ(small, "Sec");
 }
 
-// The number of placeholders that fit between the margins of a client area
-// of the given width.
-int stars_that_fit(int client_width) {
-    std::string stars;
-    while (text_width((stars + "*").c_str()) <= client_width - 2 * kMargin)
-        stars += "*";
-    return static_cast<int>(stars.size());
-}
-
 TEST_F(EditField, FullFieldRefusesTheCharacterThatDoesNotFit) {
     RECT client;
     GetClientRect(m_password, &client);
@@ -137,9 +136,17 @@ TEST_F(EditField, FullFieldRefusesTheCharacterThatDoesNotFit) {
     int fit = stars_that_fit(client.right);
     ASSERT_GT(fit, 0);
     SetFocus(m_password);
+    int beeps = HeadlessBeepCount();
     type("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");   // measured as '*', not as 'W'
     EXPECT_EQ(GetWindowTextLength(m_password), fit);
-    EXPECT_EQ(static_cast<int>(events().size()), fit) << "EN_CHANGE for a refused character";
+    int changes = 0, full = 0;
+    for (const Event& e : events()) {
+        changes += e == command(kPasswordId, EN_CHANGE);
+        full += e == command(kPasswordId, EN_MAXTEXT);
+    }
+    EXPECT_EQ(changes, fit) << "EN_CHANGE for a refused character";
+    EXPECT_EQ(full, 40 - fit) << "EN_MAXTEXT for each refused character";
+    EXPECT_EQ(HeadlessBeepCount() - beeps, 40 - fit) << "a bell for each refused character";
     key(VK_BACK);
     type("ii");
     EXPECT_EQ(GetWindowTextLength(m_password), fit);
@@ -182,7 +189,7 @@ TEST_F(EditField, NothingCanBeCopiedOutOfAPasswordField) {
     };
     for (const Case& c : cases) {
         HWND field = c.password ? m_password : m_plain;
-        win16::clipboard_text() = "before";
+        HeadlessSetClipboard("before");
         SetWindowText(field, "secret");
         SendMessage(field, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
         SetFocus(field);
@@ -201,7 +208,8 @@ TEST_F(EditField, NothingCanBeCopiedOutOfAPasswordField) {
                 SendMessage(field, WM_CUT, 0, 0);
                 break;
         }
-        EXPECT_EQ(win16::clipboard_text(), c.clipboard) << "password " << c.password << ", way " << int(c.how);
+        ASSERT_NE(HeadlessClipboard(), nullptr);
+        EXPECT_STREQ(HeadlessClipboard(), c.clipboard) << "password " << c.password << ", way " << int(c.how);
         EXPECT_EQ(text_of(field), "secret");
     }
 }
@@ -219,6 +227,7 @@ TEST_F(EditField, ClickPutsFocusAndCaretAtNearestBoundary) {
     };
     for (const Case& c : cases) {
         SetFocus(0);
+        click(m_parent, 390, 290);   // so that each case is a click of its own, not half a double click
         click(m_plain, c.x, 14);
         EXPECT_EQ(GetFocus(), m_plain);
         EXPECT_EQ(caret(m_plain), c.caret) << "click at x " << c.x;

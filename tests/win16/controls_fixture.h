@@ -161,6 +161,15 @@ inline int text_width(const char* text) {
     return width;
 }
 
+// The number of placeholders ("*") that fit in a field whose client area is
+// client_width wide, between its margins of 2 pixels each side.
+inline int stars_that_fit(int client_width) {
+    std::string stars;
+    while (text_width((stars + "*").c_str()) <= client_width - 2 * 2)
+        stars += "*";
+    return static_cast<int>(stars.size());
+}
+
 inline int line_height() {
     HDC hdc = GetDC(0);
     SelectObject(hdc, GetStockObject(SYSTEM_FONT));

@@ -8,10 +8,8 @@
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/hashes.bash"
 mkdir -p "$ARTEFACTS"
-
-HASH_TOOL=${NWCALLS_HASH:-$(dirname "$PROGRAM")/nwcalls/nwcalls-hash}
-[ -x "$HASH_TOOL" ] || fail "nwcalls-hash not found at $HASH_TOOL (build it, or set NWCALLS_HASH)"
 
 # Typed in lower case; the program upper-cases passwords before they reach
 # the library, so the stored hashes are of the upper-case texts.
@@ -43,23 +41,6 @@ EOF
 export NWCALLS_CONFIG="$NETWORK"
 export XDG_STATE_HOME="$WORK/state"
 
-# stored_hashes: "SERVER HASH" for the user GUEST on each server of the
-# description, in the file's order.
-stored_hashes() {
-  python3 - "$NETWORK" <<'EOF'
-import sys, tomllib
-with open(sys.argv[1], "rb") as f:
-    network = tomllib.load(f)
-for server in network["servers"]:
-    for user in server.get("users", []):
-        if user["name"].upper() == "GUEST":
-            print(server["name"], user["hash"])
-EOF
-}
-
-# matches PASSWORD HASH: whether PASSWORD hashes to HASH.
-matches() { printf '%s\n' "$1" | "$HASH_TOOL" --check "$2"; }
-
 start_xvfb 800x600
 "$PROGRAM" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
@@ -89,7 +70,7 @@ xdotool key Return
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status after Return in the report; stderr: $(cat "$WORK/stderr")"
 
-mapfile -t stored < <(stored_hashes)
+mapfile -t stored < <(stored_hashes "$NETWORK")
 [ "${#stored[@]}" -eq 2 ] || fail "expected GUEST on two servers in the description, found: ${stored[*]}"
 for line in "${stored[@]}"; do
   read -r server hash <<<"$line"

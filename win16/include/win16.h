@@ -3,6 +3,10 @@
 // queue, dialog keyboard handling, a tiny GDI). The program includes only this
 // header and win16_host.h; nothing of the host toolkit shows through.
 //
+// Texts are 8-bit ISO 8859-1 (Latin-1): window texts, WM_CHAR, what an edit
+// field holds and what the clipboard gives it. A character Latin-1 lacks
+// reaches a window as WM_CHAR with its code point above 0xFF and is refused.
+//
 // Handles are 16-bit numbers. LPARAM is as wide as a pointer, because the
 // layer passes addresses in it (WM_DRAWITEM, LB_ADDSTRING, WM_SETTEXT) on a
 // 64-bit host; everything else keeps its 16-bit width.
@@ -208,9 +212,10 @@ inline constexpr WORD BST_FOCUS = 0x0008;
 // Edit messages and notifications
 inline constexpr UINT EM_GETSEL = WM_USER + 0;
 inline constexpr UINT EM_SETSEL = WM_USER + 1;
+inline constexpr UINT EM_REPLACESEL = WM_USER + 18;
 inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;
 inline constexpr UINT EM_SETPASSWORDCHAR = WM_USER + 28;
-inline constexpr UINT EM_GETPASSWORDCHAR = WM_USER + 30;
+inline constexpr UINT EM_GETPASSWORDCHAR = WM_USER + 34;
 inline constexpr WORD EN_SETFOCUS = 0x0100;
 inline constexpr WORD EN_KILLFOCUS = 0x0200;
 inline constexpr WORD EN_CHANGE = 0x0300;
@@ -557,6 +562,12 @@ HWND SetCapture(HWND hwnd);   // returns the window that had the capture
 void ReleaseCapture();
 HWND GetCapture();
 int GetKeyState(int virtualKey);   // high bit set while the key is down
+
+// Two presses of the left button within this many milliseconds and a few
+// pixels are a double click (WM_LBUTTONDBLCLK) for a class with CS_DBLCLKS.
+UINT GetDoubleClickTime();
+void SetDoubleClickTime(UINT milliseconds);   // 0: the default, 500
+void MessageBeep(UINT type);                  // the desktop's bell, whatever the type
 
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);   // hInstance 0: IDC_ARROW, IDC_WAIT, IDC_IBEAM
 HCURSOR SetCursor(HCURSOR cursor);                      // one pointer for all of the program's windows

@@ -62,9 +62,10 @@ inline constexpr int kHeadlessScriptEnded = 97;
 // Latin-1 bytes. Mouse positions are screen coordinates.
 void HeadlessKeyDown(UINT vk);
 void HeadlessKeyUp(UINT vk);
-void HeadlessKeyPress(UINT vk);          // down and up, with the WM_CHAR a key like Return or Space makes
-void HeadlessShiftKeyPress(UINT vk);     // the same with Shift held
-void HeadlessType(const char* latin1);   // one WM_CHAR per byte, with its key down and up
+void HeadlessKeyPress(UINT vk);            // down and up, with the WM_CHAR a key like Return or Space makes
+void HeadlessShiftKeyPress(UINT vk);       // the same with Shift held
+void HeadlessType(const char* latin1);     // one WM_CHAR per byte, with its key down and up
+void HeadlessTypeText(const char* utf8);   // characters as a desktop's text input gives them, no keys
 void HeadlessMouseMove(int x, int y);
 void HeadlessMouseDown(int x, int y);
 void HeadlessMouseUp(int x, int y);
@@ -76,3 +77,8 @@ COLORREF HeadlessScreenPixel(int x, int y);
 BOOL HeadlessScreenshot(const char* pngPath, HWND topLevel);   // 0: the whole screen
 WORD HeadlessCursor();      // IDC_ARROW, IDC_WAIT or IDC_IBEAM: the program-wide pointer
 HWND HeadlessTopWindow();   // the visible top-level window above the others, 0 if none
+
+// The desktop's clipboard, UTF-8 text or none (null), and its bell.
+void HeadlessSetClipboard(const char* utf8);
+const char* HeadlessClipboard();
+int HeadlessBeepCount();   // MessageBeep calls since the start

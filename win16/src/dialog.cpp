@@ -1,7 +1,8 @@
 // The dialog manager's keyboard handling: Tab and Shift+Tab walk the tab
-// stops in creation order, Return gives the default command, Escape and a
-// close request give IDCANCEL. Everything else is translated and dispatched
-// as usual.
+// stops in creation order (a field they reach has its whole text selected,
+// so that typing replaces it), Return gives the default command, Escape and
+// a close request give IDCANCEL. Everything else is translated and
+// dispatched as usual.
 #include <algorithm>
 
 #include "internal.h"
@@ -85,6 +86,15 @@ WPARAM key_of_char(WPARAM ch) {
     }
 }
 
+// As Windows does it: a control that answers DLGC_HASSETSEL (an edit
+// field) gets its whole text selected when the keyboard moves the focus into
+// it; a click or a program's SetFocus leaves its selection alone.
+void tab_to(HWND next, MSG* msg) {
+    if (dialog_code(window_from_handle(next), msg) & DLGC_HASSETSEL)
+        SendMessage(next, EM_SETSEL, TRUE, MAKELPARAM(0, 0xFFFF));
+    SetFocus(next);
+}
+
 bool handle_key_down(Window* dlg, MSG* msg) {
     WPARAM key = msg->wParam;
     if (!is_dialog_key(key)) return false;
@@ -93,7 +103,7 @@ bool handle_key_down(Window* dlg, MSG* msg) {
     HWND d = dlg->handle;
     switch (key) {
         case VK_TAB:
-            if (HWND next = next_tab_stop(dlg, GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
+            if (HWND next = next_tab_stop(dlg, GetKeyState(VK_SHIFT) < 0)) tab_to(next, msg);
             return true;
         case VK_RETURN:
             SendMessage(d, WM_COMMAND, default_id(dlg, focus, msg), 0);

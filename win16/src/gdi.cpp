@@ -4,9 +4,11 @@
 // and memory bitmaps; and the drawing operations the controls and the
 // program use.
 //
+// Text layout is in text_layout.cpp, the text calls in text_draw.cpp.
+//
 // Sections: surfaces; the handle table; stock objects and system colours;
 // creating, selecting and deleting objects; device contexts; rectangles,
-// pixels and lines; block transfers; text; icons.
+// pixels and lines; block transfers; icons.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -233,7 +235,7 @@ HGDIOBJ select_bitmap(DeviceContext& dc, DcKind kind, HBITMAP handle, GdiObject&
 }
 
 // ---------------------------------------------------------------------------
-// Device contexts
+// Making and releasing device contexts
 
 HDC add_dc(std::unique_ptr<DeviceContext> dc, DcKind kind, HFONT font) {
     GdiState& s = gdi();
@@ -294,6 +296,8 @@ void release_selection(DeviceContext& dc) {
 // ---------------------------------------------------------------------------
 // Drawing in logical coordinates
 
+}   // namespace
+
 POINT to_surface(const DeviceContext& dc, int x, int y) {
     return POINT{x + dc.origin.x, y + dc.origin.y};
 }
@@ -301,6 +305,12 @@ POINT to_surface(const DeviceContext& dc, int x, int y) {
 RECT to_surface(const DeviceContext& dc, const RECT& r) {
     return offset(r, dc.origin);
 }
+
+RECT clip_within(const DeviceContext& dc, const RECT& r) {
+    return intersect(dc.clip, to_surface(dc, r));
+}
+
+namespace {
 
 void fill_logical(DeviceContext& dc, const RECT& r, std::uint32_t pixel) {
     fill_rect(*dc.surface, dc.clip, to_surface(dc, r), pixel);
@@ -384,153 +394,10 @@ void plot(DeviceContext& dc, int x, int y, int pen_width, std::uint32_t pixel) {
     fill_logical(dc, RECT{x - half, y - half, x - half + pen_width, y - half + pen_width}, pixel);
 }
 
-// ---------------------------------------------------------------------------
-// Text layout for DrawText
-
-constexpr UINT kDtBottom = 0x0008;
-constexpr UINT kDtNoClip = 0x0100;
-
-struct TextLine {
-    int start = 0;
-    int length = 0;
-};
-
-// The text as shown: without DT_NOPREFIX a single "&" disappears and marks
-// the next character for underlining, and "&&" shows one "&".
-std::string strip_prefixes(const char* text, int len, UINT format, std::vector<int>& underlined) {
-    std::string shown;
-    shown.reserve(static_cast<std::size_t>(len));
-    for (int i = 0; i < len; ++i) {
-        if ((format & DT_NOPREFIX) == 0 && text[i] == '&' && i + 1 < len) {
-            ++i;
-            if (text[i] != '&') underlined.push_back(static_cast<int>(shown.size()));
-        }
-        shown.push_back(text[i]);
-    }
-    return shown;
-}
-
-int char_width(Font* font, char c) {
-    return font_text_width(font, &c, 1);
-}
-
-// Where the line that starts at pos ends when words wrap at width: after the
-// last blank that still lets the line fit, or, for a word too long for the
-// width, where the word must be broken. Returns the end of the shown part;
-// next receives where the following line starts.
-int wrap_point(Font* font, const std::string& text, int pos, int end, int width, int& next) {
-    int fit = pos;
-    int used = 0;
-    while (fit < end && used + char_width(font, text[fit]) <= width)
-        used += char_width(font, text[fit++]);
-    if (fit == end) {
-        next = end;
-        return end;
-    }
-    int brk = fit;
-    while (brk > pos && text[brk] != ' ')
-        --brk;
-    int shown_end = brk;
-    while (shown_end > pos && text[shown_end - 1] == ' ')
-        --shown_end;
-    if (text[brk] != ' ' || shown_end == pos) {
-        // No blank after a word on this line: break the word itself.
-        next = std::max(fit, pos + 1);
-        return next;
-    }
-    next = brk;
-    while (next < end && text[next] == ' ')
-        ++next;
-    return shown_end;
-}
-
-void layout_paragraph(Font* font, const std::string& text, int pos, int end, int width, UINT format,
-                      std::vector<TextLine>& lines) {
-    if ((format & DT_WORDBREAK) == 0 || pos == end) {
-        lines.push_back(TextLine{pos, end - pos});
-        return;
-    }
-    while (pos < end) {
-        int next = end;
-        int line_end = wrap_point(font, text, pos, end, width, next);
-        lines.push_back(TextLine{pos, line_end - pos});
-        pos = next;
-    }
-}
-
-std::vector<TextLine> layout_lines(Font* font, const std::string& text, int width, UINT format) {
-    std::vector<TextLine> lines;
-    int len = static_cast<int>(text.size());
-    if (len == 0) return lines;
-    if (format & DT_SINGLELINE) {
-        lines.push_back(TextLine{0, len});
-        return lines;
-    }
-    int pos = 0;
-    while (pos <= len) {
-        int nl = pos;
-        while (nl < len && text[nl] != '\n')
-            ++nl;
-        int end = nl;
-        if (end > pos && text[end - 1] == '\r') --end;
-        layout_paragraph(font, text, pos, end, width, format, lines);
-        if (nl == len) break;
-        pos = nl + 1;
-        if (pos == len) break;   // a final newline starts no further line
-    }
-    return lines;
-}
-
-int line_x(const RECT& r, int line_width, UINT format) {
-    if (format & DT_CENTER) return r.left + (r.right - r.left - line_width) / 2;
-    if (format & DT_RIGHT) return r.right - line_width;
-    return r.left;
-}
-
-int first_line_y(const RECT& r, int text_height, int line_height, UINT format) {
-    if ((format & DT_SINGLELINE) == 0) return r.top;
-    if (format & DT_VCENTER) return r.top + (r.bottom - r.top - line_height) / 2;
-    if (format & kDtBottom) return r.bottom - line_height;
-    (void)text_height;
-    return r.top;
-}
-
-// One line of text in the DC's colours at surface position (x, y): the
-// background box when the mode is OPAQUE, then the glyphs.
-void text_line(DeviceContext& dc, const RECT& clip, int x, int y, Font* font, const char* text, int len) {
-    if (dc.bk_mode == OPAQUE) {
-        RECT box{x, y, x + font_text_width(font, text, len), y + font_line_height(font)};
-        fill_rect(*dc.surface, clip, box, to_pixel(dc.bk_color));
-    }
-    font_draw(*dc.surface, clip, x, y, font, text, len, dc.text_color);
-}
-
-void underline(DeviceContext& dc, const RECT& clip, int x, int y, Font* font, const std::string& text,
-               const TextLine& line, const std::vector<int>& underlined) {
-    for (int index : underlined) {
-        if (index < line.start || index >= line.start + line.length) continue;
-        int left = x + font_text_width(font, text.data() + line.start, index - line.start);
-        int base = y + font_ascent(font) + 1;
-        fill_rect(*dc.surface, clip, RECT{left, base, left + char_width(font, text[index]), base + 1},
-                  to_pixel(dc.text_color));
-    }
-}
-
-Font* dc_font(const DeviceContext& dc) {
-    const GdiObject* o = gdi_object(dc.font);
-    if (o != nullptr && o->kind == GdiKind::Font && o->font != nullptr) return o->font;
-    return system_font();
-}
-
-int text_length(LPCSTR text, int count) {
-    if (text == nullptr) return 0;
-    return count < 0 ? static_cast<int>(std::strlen(text)) : count;
-}
-
 }   // namespace
 
 // ---------------------------------------------------------------------------
-// The handle table
+// For the rest of the layer: objects, colours, device contexts
 
 GdiObject* gdi_object(HGDIOBJ handle) {
     return handle == 0 ? nullptr : gdi().slots[handle].object.get();
@@ -609,11 +476,6 @@ void fill_rect(Surface& s, const RECT& clip, RECT r, std::uint32_t pixel) {
     RECT area = intersect(intersect(r, clip), bounds_of(s));
     for (int y = area.top; y < area.bottom; ++y)
         std::fill(s.row(y) + area.left, s.row(y) + area.right, pixel);
-}
-
-void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color) {
-    if (text == nullptr || len <= 0) return;
-    font_draw(s, clip, x, y, font != nullptr ? font : system_font(), text, len, color);
 }
 
 }   // namespace win16
@@ -922,58 +784,6 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     POINT from = to_surface(*s, srcX, srcY);
     copy_block(*d->surface, d->clip, to.x, to.y, width, height, *s->surface, s->clip, from.x, from.y);
     return TRUE;
-}
-
-// ---------------------------------------------------------------------------
-// Text
-
-BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
-    DeviceContext* dc = dc_from_handle(hdc);
-    if (dc == nullptr || text == nullptr) return FALSE;
-    POINT p = to_surface(*dc, x, y);
-    text_line(*dc, dc->clip, p.x, p.y, dc_font(*dc), text, text_length(text, count));
-    return TRUE;
-}
-
-DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {
-    const DeviceContext* dc = dc_from_handle(hdc);
-    Font* font = dc != nullptr ? dc_font(*dc) : system_font();
-    int width = std::min(font_text_width(font, text, text_length(text, count)), 0xFFFF);
-    return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(font_line_height(font))));
-}
-
-// Lines break at newlines and, with DT_WORDBREAK, after the last blank that
-// lets a line fit the rectangle's width (a word wider than that is broken
-// where it must be). Returns the height of the text; DT_CALCRECT only
-// measures, leaving the rectangle just large enough.
-int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
-    DeviceContext* dc = dc_from_handle(hdc);
-    if (dc == nullptr || text == nullptr || rect == nullptr) return 0;
-    Font* font = dc_font(*dc);
-    std::vector<int> underlined;
-    std::string shown = strip_prefixes(text, text_length(text, count), format, underlined);
-    std::vector<TextLine> lines = layout_lines(font, shown, rect->right - rect->left, format);
-    int line_height = font_line_height(font);
-    int height = static_cast<int>(lines.size()) * line_height;
-    if (format & DT_CALCRECT) {
-        int widest = 0;
-        for (const TextLine& l : lines)
-            widest = std::max(widest, font_text_width(font, shown.data() + l.start, l.length));
-        rect->right = rect->left + widest;
-        rect->bottom = rect->top + height;
-        return height;
-    }
-    RECT clip = (format & kDtNoClip) ? dc->clip : intersect(dc->clip, to_surface(*dc, *rect));
-    int y = first_line_y(*rect, height, line_height, format);
-    for (const TextLine& l : lines) {
-        const char* start = shown.data() + l.start;
-        int x = line_x(*rect, font_text_width(font, start, l.length), format);
-        POINT p = to_surface(*dc, x, y);
-        text_line(*dc, clip, p.x, p.y, font, start, l.length);
-        underline(*dc, clip, p.x, p.y, font, shown, l, underlined);
-        y += line_height;
-    }
-    return height;
 }
 
 // ---------------------------------------------------------------------------

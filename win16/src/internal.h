@@ -107,12 +107,16 @@ int nonclient_hit_test(Window* w, POINT screen_point);   // HTCAPTION, HTCLIENT,
 
 // Input as the backends report it; each becomes one or more queued messages
 // routed to the focus window, the capture window or the window under the
-// pointer. Keys are virtual keys, characters Latin-1.
+// pointer. Keys are virtual keys, characters Latin-1 bytes (or, for one
+// Latin-1 lacks, its code point, which every window refuses).
 void input_key(UINT vk, bool down);
-void input_char(BYTE ch);
+void input_char(WORD ch);
 void input_mouse_move(POINT screen);
 void input_mouse_button(POINT screen, bool down);
 void input_close(HWND top_level);
+// WM_LBUTTONDOWN, or WM_LBUTTONDBLCLK when this press makes a double click
+// (double_click.cpp).
+UINT left_press_message(HWND target, POINT screen);
 
 bool post_to_queue(const MSG& msg);   // false when the queue is full
 void send_set_focus_messages(HWND old_focus, HWND new_focus);
@@ -194,6 +198,11 @@ struct DeviceContext {
 };
 
 DeviceContext* dc_from_handle(HDC hdc);
+// A DC's logical coordinates in its surface; its clip rectangle narrowed to
+// a logical rectangle.
+POINT to_surface(const DeviceContext& dc, int x, int y);
+RECT to_surface(const DeviceContext& dc, const RECT& r);
+RECT clip_within(const DeviceContext& dc, const RECT& r);
 // A DC drawing into a window's client area (clip: the given client-relative
 // rectangle, or the whole client area when null), with the window's font.
 HDC dc_for_window(Window* w, const RECT* clip_in_client);
@@ -202,7 +211,8 @@ HDC dc_for_window(Window* w, const RECT* clip_in_client);
 HDC dc_for_window_frame(Window* w);
 void release_dc(HDC hdc);
 
-// Drawing helpers in surface coordinates, clipped to the clip rectangle.
+// Drawing helpers in surface coordinates, clipped to the clip rectangle
+// (the text one in text_draw.cpp).
 void fill_rect(Surface& s, const RECT& clip, RECT r, std::uint32_t pixel);
 void draw_text(Surface& s, const RECT& clip, int x, int y, Font* font, const char* text, int len, COLORREF color);
 
@@ -262,8 +272,8 @@ PressEvent press_tracker_key(PressTracker& t, UINT message, WPARAM wParam);
 PressEvent press_tracker_cancel(PressTracker& t, HWND hwnd);
 
 // Registers one of the layer's own control classes, with the pointer shape
-// IDC_ARROW or IDC_IBEAM.
-void register_control_class(LPCSTR name, WNDPROC proc, WORD cursor_id);
+// IDC_ARROW or IDC_IBEAM and the class style (CS_DBLCLKS).
+void register_control_class(LPCSTR name, WNDPROC proc, WORD cursor_id, UINT style = 0);
 // Marks the class of a control's window as one of the layer's own; each
 // control does it as its first window is created, since registration hands
 // back no class to mark.
@@ -292,12 +302,13 @@ State* control_state(Window* w, UINT message) {
 // system font when it has none (or the handle is not a font).
 Font* control_font(Window* control);
 
-// Window texts are Latin-1; hosts and the accessibility bus take UTF-8
-// (latin1.cpp).
-std::string latin1_to_utf8(const std::string& text);
-
-// The layer's clipboard: the text last cut or copied out of an edit field.
-std::string& clipboard_text();
+// ---------------------------------------------------------------------------
+// The desktop's clipboard (desktop.cpp), in Latin-1. Reading takes the text
+// up to its first line break, at most max characters into out (no NUL);
+// nothing when it holds a character Latin-1 cannot store.
+enum class ClipboardText { None, Whole, Longer, Unstorable };
+ClipboardText read_clipboard_latin1(char* out, int max, int& length);
+void write_clipboard_latin1(const char* text, int length);
 
 // ---------------------------------------------------------------------------
 // Backends (backend/sdl.cpp, backend/headless.cpp)
@@ -329,6 +340,12 @@ public:
     // null when the host has none.
     using Waker = void (*)();
     virtual Waker thread_waker() { return nullptr; }
+    // The desktop's clipboard as UTF-8: read copies its text into out (at
+    // most size-1 bytes and a NUL) and gives the length, -1 when it holds
+    // no text, wiping any copy of its own; write replaces it. The bell.
+    virtual long read_clipboard(char* out, std::size_t size) = 0;
+    virtual void write_clipboard(const char* utf8) = 0;
+    virtual void beep() = 0;
 };
 
 Backend* backend();   // the running one, null before Win16Start

@@ -147,7 +147,7 @@ void input_key(UINT vk, bool down) {
     post_to_queue(make_msg(kFocusWindow, down ? WM_KEYDOWN : WM_KEYUP, vk, down ? kKeyDownBits : kKeyUpBits));
 }
 
-void input_char(BYTE ch) {
+void input_char(WORD ch) {
     post_to_queue(make_msg(kFocusWindow, WM_CHAR, ch, kKeyDownBits));
 }
 
@@ -174,12 +174,12 @@ void input_mouse_button(POINT screen, bool down) {
         nonclient_end_drag();
         return;
     }
-    UINT client_message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
     if (IsWindow(g_capture)) {
-        post_client_mouse(g_capture, client_message, screen);
+        post_client_mouse(g_capture, down ? left_press_message(g_capture, screen) : WM_LBUTTONUP, screen);
         return;
     }
     HWND target = window_at_screen_point(screen);
+    UINT client_message = down ? left_press_message(target, screen) : WM_LBUTTONUP;
     Window* w = window_from_handle(target);
     if (w == nullptr) return;
     Window* top = top_level_of(w);

@@ -13,6 +13,7 @@
 
 // The layer's TRUE and FALSE first: libdbus only defines its own macros
 // when none exist.
+#include "charset.h"
 #include "internal.h"
 
 #include <atspi/atspi-constants.h>

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#include "charset.h"
 #include "internal.h"
 
 namespace win16 {
@@ -20,6 +21,10 @@ constexpr COLORREF kDesktopColour = RGB(0, 128, 128);
 
 POINT g_screen{800, 600};
 HeadlessIdleHook g_idle_hook;
+// The desktop's clipboard (UTF-8) and its bell, as a test sets and reads them.
+bool g_clipboard_has_text = false;
+std::string g_clipboard;
+int g_beeps = 0;
 
 class HeadlessBackend final : public Backend {
 public:
@@ -38,7 +43,20 @@ public:
     void wait() override;
     void set_cursor(WORD) override {}
     void capture_changed(bool) override {}
+    long read_clipboard(char* out, std::size_t size) override;
+    void write_clipboard(const char* utf8) override {
+        g_clipboard_has_text = true;
+        g_clipboard = utf8;
+    }
+    void beep() override { ++g_beeps; }
 };
+
+long HeadlessBackend::read_clipboard(char* out, std::size_t size) {
+    if (!g_clipboard_has_text || size == 0) return -1;
+    std::size_t n = g_clipboard.copy(out, size - 1);
+    out[n] = 0;
+    return static_cast<long>(n);
+}
 
 // A hook that returns true without giving anything is asked again; one
 // that returns false (or no hook) ends the run, so a test never hangs.
@@ -158,6 +176,23 @@ void HeadlessType(const char* latin1) {
         input_char(c);
         input_key(vk, false);
     }
+}
+
+void HeadlessTypeText(const char* utf8) {
+    input_utf8_text(utf8);
+}
+
+void HeadlessSetClipboard(const char* utf8) {
+    g_clipboard_has_text = utf8 != nullptr;
+    g_clipboard = utf8 != nullptr ? utf8 : "";
+}
+
+const char* HeadlessClipboard() {
+    return g_clipboard_has_text ? g_clipboard.c_str() : nullptr;
+}
+
+int HeadlessBeepCount() {
+    return g_beeps;
 }
 
 void HeadlessMouseMove(int x, int y) {

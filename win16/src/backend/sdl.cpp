@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "backend/x11_display.h"
+#include "charset.h"
 #include "internal.h"
 
 namespace win16 {
@@ -49,28 +51,6 @@ UINT virtual_key(SDL_Keycode key) {
     return 0;
 }
 
-// Each character of UTF-8 text that Latin-1 has, as one input_char; others
-// (and malformed bytes) are dropped.
-void input_utf8(const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p != 0) {
-        unsigned c = *p;
-        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-        ++p;
-        if (extra < 0) continue;
-        unsigned code = extra == 0 ? c : c & (0x3F >> extra);
-        bool ok = true;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            code = (code << 6) | (*p & 0x3F);
-        }
-        if (ok && code <= 0xFF) input_char(static_cast<BYTE>(code));
-    }
-}
-
 SDL_Cursor* make_cursor(SDL_SystemCursor id) {
     return SDL_CreateSystemCursor(id);
 }
@@ -93,6 +73,9 @@ public:
     void set_cursor(WORD idc) override;
     void capture_changed(bool captured) override;
     Waker thread_waker() override;
+    long read_clipboard(char* out, std::size_t size) override;
+    void write_clipboard(const char* utf8) override;
+    void beep() override;
 
 private:
     void handle_event(const SDL_Event& e);
@@ -317,7 +300,7 @@ void SdlBackend::handle_event(const SDL_Event& e) {
             if (UINT vk = virtual_key(e.key.keysym.sym); vk != 0) input_key(vk, e.type == SDL_KEYDOWN);
             break;
         case SDL_TEXTINPUT:
-            input_utf8(e.text.text);
+            input_utf8_text(e.text.text);
             break;
         case SDL_MOUSEMOTION:
             if (Window* w = window_for(e.motion.windowID)) input_mouse_move(on_screen(w, e.motion.x, e.motion.y));
@@ -390,6 +373,40 @@ Backend::Waker SdlBackend::thread_waker() {
         e.type = SDL_USEREVENT;
         SDL_PushEvent(&e);
     };
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard and bell
+
+// SDL's copy of the text is wiped before it is freed: it may be a password.
+// (SDL_HasClipboardText is not asked first: on X it fetches the text too,
+// and frees that copy unwiped.) An empty clipboard gives an empty text.
+long SdlBackend::read_clipboard(char* out, std::size_t size) {
+    if (size == 0) return -1;
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) return -1;
+    std::size_t length = std::strlen(text);
+    std::size_t n = std::min(length, size - 1);
+    std::memcpy(out, text, n);
+    out[n] = 0;
+    explicit_bzero(text, length);
+    SDL_free(text);
+    return static_cast<long>(n);
+}
+
+void SdlBackend::write_clipboard(const char* utf8) {
+    SDL_SetClipboardText(utf8);
+}
+
+// SDL has no bell of its own; on X the display's rings.
+void SdlBackend::beep() {
+    auto order = top_levels_in_z_order();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (SDL_Window* window = sdl_window(*it)) {
+            x11_bell(window);
+            return;
+        }
+    }
 }
 
 }   // namespace

@@ -1,6 +1,8 @@
-// The SDL host's one use of Xlib: what happens when the display is lost.
+// The SDL host's uses of Xlib: what happens when the display is lost, and
+// the bell.
 #include "backend/x11_display.h"
 
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -32,6 +34,14 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
 void handle_x11_errors() {
     XSetIOErrorHandler(on_display_lost);
     XSetErrorHandler(on_protocol_error);
+}
+
+void x11_bell(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    XBell(info.info.x11.display, 0);
+    XFlush(info.info.x11.display);
 }
 
 }   // namespace win16

@@ -3,8 +3,9 @@
 
 namespace win16 {
 
-void register_control_class(LPCSTR name, WNDPROC proc, WORD cursor_id) {
+void register_control_class(LPCSTR name, WNDPROC proc, WORD cursor_id, UINT style) {
     WNDCLASS wc{};
+    wc.style = style;
     wc.lpfnWndProc = proc;
     wc.hInstance = 0;
     wc.hCursor = LoadCursor(0, MAKEINTRESOURCE(cursor_id));

@@ -1,12 +1,19 @@
-// The "EDIT" class: a single-line, left-aligned field. Its text lives only in
-// a fixed buffer that is wiped whenever the text is replaced and when the
-// field goes away, because the program's fields hold passwords. A password
-// field shows one placeholder per character and lets nothing be copied out.
+// The "EDIT" class: a single-line, left-aligned field with a selection (an
+// anchor and a caret) that the keys, the mouse and EM_SETSEL move, and the
+// desktop's clipboard. Its text lives only in a fixed buffer that is wiped
+// whenever the text is replaced and when the field goes away, because the
+// program's fields hold passwords. A password field shows one placeholder
+// per character and lets nothing be copied or cut out. What the field
+// cannot take (a character outside printable Latin-1, a control, more than
+// fits) is refused with MessageBeep, never dropped without a sign.
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 
+#include "charset.h"
 #include "internal.h"
 
 namespace win16 {
@@ -26,17 +33,11 @@ struct EditState {
     int scroll = 0;           // ES_AUTOHSCROLL: pixels of text scrolled out at the left
     char password_char = 0;   // the placeholder shown for each character, 0 for plain text
     bool focused = false;     // has the keyboard focus: caret and selection shown
+    bool dragging = false;    // the left button went down here; the mouse is captured
 };
 
-// Zeroes through a volatile pointer so that the stores are not dropped as
-// dead before the memory is freed.
-void wipe(char* p, std::size_t n) {
-    volatile char* v = p;
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = 0;
-}
 void wipe(TextBuffer& b) {
-    wipe(b.data(), b.size());
+    explicit_bzero(b.data(), b.size());
 }
 
 int sel_low(const EditState& s) {
@@ -44,6 +45,9 @@ int sel_low(const EditState& s) {
 }
 int sel_high(const EditState& s) {
     return std::max(s.anchor, s.caret);
+}
+bool has_selection(const EditState& s) {
+    return s.anchor != s.caret;
 }
 bool is_password(const EditState& s) {
     return s.password_char != 0;
@@ -71,6 +75,13 @@ void notify(Window* w, WORD code) {
     SendMessage(w->parent, WM_COMMAND, w->id, MAKELPARAM(w->handle, code));
 }
 
+// More than the field can hold: the parent hears of it and the user hears
+// the bell.
+void refuse_as_full(Window* w) {
+    notify(w, EN_MAXTEXT);
+    MessageBeep(0);
+}
+
 void keep_caret_visible(Window* w, EditState& s) {
     if (!auto_scrolls(w)) return;
     int x = shown_width(w, s, s.text.data(), s.caret);
@@ -85,6 +96,12 @@ void place_caret(Window* w, EditState& s, int anchor, int caret) {
     keep_caret_visible(w, s);
     InvalidateRect(w->handle, nullptr, TRUE);
     a11y_notify(A11yChange::Text, w->handle, s.caret);
+}
+
+// A caret key: with Shift the anchor stays and the selection grows or
+// shrinks; without, the selection goes and the caret lands at to.
+void move_caret(Window* w, EditState& s, int to, bool extend) {
+    place_caret(w, s, extend ? s.anchor : to, to);
 }
 
 // ---------------------------------------------------------------------------
@@ -106,29 +123,31 @@ bool fits(Window* w, const EditState& s, const TextBuffer& candidate, int length
     return auto_scrolls(w) || shown_width(w, s, candidate.data(), length) <= text_room(w);
 }
 
-// Replaces the selection by as much of insert as the limit and the width
-// allow; nothing at all when not one character fits. Returns true when the
-// text changed.
-bool replace_selection(Window* w, EditState& s, const char* insert, int n) {
+// Replaces the selection by as many of the n characters of insert as the
+// limit and the width allow, and returns how many that was. When not one
+// fits (and there were some to insert), nothing changes.
+int replace_selection(Window* w, EditState& s, const char* insert, int n) {
     int lo = sel_low(s), hi = sel_high(s);
-    n = std::min(n, s.limit - (s.length - (hi - lo)));
-    if (n < 0 || (n == 0 && lo == hi)) return false;
+    int take = std::clamp(s.limit - (s.length - (hi - lo)), 0, n);
     TextBuffer candidate;
-    int length = compose(s, insert, n, candidate);
-    while (n > 0 && !fits(w, s, candidate, length)) {
-        --n;
-        length = compose(s, insert, n, candidate);
-    }
-    bool changed = n > 0 || lo != hi;
+    int length = compose(s, insert, take, candidate);
+    while (take > 0 && !fits(w, s, candidate, length))
+        length = compose(s, insert, --take, candidate);
+    bool changed = n > 0 ? take > 0 : lo != hi;
     if (changed) {
         wipe(s.text);
         s.text = candidate;
         s.length = length;
-        place_caret(w, s, lo + n, lo + n);
+        place_caret(w, s, lo + take, lo + take);
         notify(w, EN_CHANGE);
     }
     wipe(candidate);
-    return changed;
+    return take;
+}
+
+// Typing and pasting: what does not fit is refused aloud.
+void insert_or_refuse(Window* w, EditState& s, const char* insert, int n, bool more_waiting) {
+    if (replace_selection(w, s, insert, n) < n || more_waiting) refuse_as_full(w);
 }
 
 void set_text(Window* w, EditState& s, LPCSTR text) {
@@ -140,8 +159,9 @@ void set_text(Window* w, EditState& s, LPCSTR text) {
     notify(w, EN_CHANGE);
 }
 
+// Backspace and Delete take the selection, else one character.
 void delete_back(Window* w, EditState& s) {
-    if (s.anchor == s.caret) {
+    if (!has_selection(s)) {
         if (s.caret == 0) return;
         s.anchor = s.caret - 1;
     }
@@ -149,35 +169,49 @@ void delete_back(Window* w, EditState& s) {
 }
 
 void delete_forward(Window* w, EditState& s) {
-    if (s.anchor == s.caret) {
+    if (!has_selection(s)) {
         if (s.caret == s.length) return;
         s.anchor = s.caret + 1;
     }
     replace_selection(w, s, "", 0);
 }
 
+// EM_REPLACESEL: the program's own text, as much as fits, without the bell.
+void replace_from_program(Window* w, EditState& s, LPCSTR text) {
+    int n = text != nullptr ? static_cast<int>(strnlen(text, kMaxText)) : 0;
+    if (replace_selection(w, s, text != nullptr ? text : "", n) < n) notify(w, EN_MAXTEXT);
+}
+
 // ---------------------------------------------------------------------------
-// The clipboard. A password field gives nothing out of it.
+// The desktop's clipboard. A password field gives nothing out of it.
 
 void copy(EditState& s) {
-    if (is_password(s) || s.anchor == s.caret) return;
-    clipboard_text().assign(s.text.data() + sel_low(s), sel_high(s) - sel_low(s));
+    if (is_password(s) || !has_selection(s)) return;
+    write_clipboard_latin1(s.text.data() + sel_low(s), sel_high(s) - sel_low(s));
 }
 
 void cut(Window* w, EditState& s) {
-    if (is_password(s) || s.anchor == s.caret) return;
+    if (is_password(s) || !has_selection(s)) return;
     copy(s);
     replace_selection(w, s, "", 0);
 }
 
+// The clipboard's first line, in Latin-1, replaces the selection; a text
+// with a character Latin-1 cannot hold is refused whole, since a password
+// with characters left out would be another password.
 void paste(Window* w, EditState& s) {
-    const std::string& text = clipboard_text();
-    int n = static_cast<int>(std::min<std::size_t>(strnlen(text.c_str(), text.size()), kMaxText));
-    replace_selection(w, s, text.data(), n);
+    TextBuffer pasted;
+    int n = 0;
+    ClipboardText got = read_clipboard_latin1(pasted.data(), kMaxText, n);
+    if (got == ClipboardText::Unstorable)
+        MessageBeep(0);
+    else if (got != ClipboardText::None && (n > 0 || got == ClipboardText::Longer))
+        insert_or_refuse(w, s, pasted.data(), n, got == ClipboardText::Longer);
+    wipe(pasted);
 }
 
 // ---------------------------------------------------------------------------
-// Input
+// Keys and characters
 
 bool ctrl_down() {
     return GetKeyState(VK_CONTROL) < 0;
@@ -186,49 +220,61 @@ bool shift_down() {
     return GetKeyState(VK_SHIFT) < 0;
 }
 
+// Left and Right without Shift first give up a selection at its own end.
+void edit_on_arrow(Window* w, EditState& s, int step) {
+    if (shift_down()) return move_caret(w, s, s.caret + step, true);
+    int to = !has_selection(s) ? s.caret + step : step < 0 ? sel_low(s) : sel_high(s);
+    move_caret(w, s, to, false);
+}
+
+// Ctrl+C, Ctrl+X, Ctrl+V, and the older Ctrl+Insert and Shift+Insert
+// (Shift+Delete is with Delete).
+void edit_on_clipboard_key(Window* w, EditState& s, WPARAM vk) {
+    bool ctrl = ctrl_down();
+    if (vk == VK_INSERT && ctrl) return copy(s);
+    if (vk == VK_INSERT && shift_down()) return paste(w, s);
+    if (!ctrl) return;
+    if (vk == 'C') copy(s);
+    if (vk == 'X') cut(w, s);
+    if (vk == 'V') paste(w, s);
+}
+
 void edit_on_key_down(Window* w, EditState& s, WPARAM vk) {
-    bool selected = s.anchor != s.caret;
     switch (vk) {
-        case VK_LEFT: {
-            int to = selected ? sel_low(s) : s.caret - 1;
-            return place_caret(w, s, to, to);
-        }
-        case VK_RIGHT: {
-            int to = selected ? sel_high(s) : s.caret + 1;
-            return place_caret(w, s, to, to);
-        }
+        case VK_LEFT:
+            return edit_on_arrow(w, s, -1);
+        case VK_RIGHT:
+            return edit_on_arrow(w, s, +1);
         case VK_HOME:
-            return place_caret(w, s, 0, 0);
+            return move_caret(w, s, 0, shift_down());
         case VK_END:
-            return place_caret(w, s, s.length, s.length);
+            return move_caret(w, s, s.length, shift_down());
         case VK_DELETE:
             return shift_down() ? cut(w, s) : delete_forward(w, s);
         case VK_INSERT:
-            if (ctrl_down()) copy(s);
-            if (shift_down()) paste(w, s);
-            return;
         case 'C':
-            if (ctrl_down()) copy(s);
-            return;
         case 'X':
-            if (ctrl_down()) cut(w, s);
-            return;
         case 'V':
-            if (ctrl_down()) paste(w, s);
-            return;
+            return edit_on_clipboard_key(w, s, vk);
         default:
             return;
     }
 }
 
+// Backspace edits; any other control, and a character outside printable
+// Latin-1, is refused with the bell.
 void edit_on_char(Window* w, EditState& s, WPARAM ch) {
     if (ch == VK_BACK) return delete_back(w, s);
-    if (ch < 0x20 || ch == 0x7F || ch > 0xFF) return;
+    if (!is_printable_latin1(ch)) return MessageBeep(0);
     char c = static_cast<char>(ch);
-    replace_selection(w, s, &c, 1);
+    insert_or_refuse(w, s, &c, 1, false);
 }
 
-// The character boundary nearest to a point of the client area.
+// ---------------------------------------------------------------------------
+// The mouse: a press puts the caret at the nearest boundary (Shift keeps the
+// anchor), a drag moves the caret with the pointer, a double click selects
+// the whole text.
+
 int boundary_at(Window* w, const EditState& s, int x) {
     int target = x - kMargin + s.scroll;
     int best = 0, best_distance = -1;
@@ -239,19 +285,44 @@ int boundary_at(Window* w, const EditState& s, int x) {
     return best;
 }
 
-void edit_on_lbutton_down(Window* w, EditState& s, LPARAM lParam) {
-    if (GetFocus() != w->handle) SetFocus(w->handle);
-    int at = boundary_at(w, s, static_cast<short>(LOWORD(lParam)));
-    place_caret(w, s, at, at);
+int pointer_x(LPARAM lParam) {
+    return static_cast<short>(LOWORD(lParam));
 }
 
+void edit_on_lbutton_down(Window* w, EditState& s, WPARAM keys, LPARAM lParam) {
+    if (GetFocus() != w->handle) SetFocus(w->handle);
+    move_caret(w, s, boundary_at(w, s, pointer_x(lParam)), (keys & MK_SHIFT) != 0);
+    SetCapture(w->handle);
+    s.dragging = true;
+}
+
+void edit_on_mouse_move(Window* w, EditState& s, LPARAM lParam) {
+    if (s.dragging && GetCapture() == w->handle) move_caret(w, s, boundary_at(w, s, pointer_x(lParam)), true);
+}
+
+void end_drag(Window* w, EditState& s) {
+    if (!s.dragging) return;
+    s.dragging = false;
+    if (GetCapture() == w->handle) ReleaseCapture();
+}
+
+void edit_on_double_click(Window* w, EditState& s) {
+    if (GetFocus() != w->handle) SetFocus(w->handle);
+    place_caret(w, s, 0, s.length);
+}
+
+// ---------------------------------------------------------------------------
+// Messages from the program
+
+// Win16's EM_SETSEL: the start in the low word, the end in the high word;
+// an end of -1 (or past the text) reaches the end, a start of -1 takes the
+// selection away and leaves the caret. The caret goes to the end given.
 LRESULT set_sel(Window* w, EditState& s, LPARAM lParam) {
     WORD start = LOWORD(lParam), end = HIWORD(lParam);
-    // A start of -1 takes the selection away and leaves the caret.
     if (start == 0xFFFF)
         place_caret(w, s, s.caret, s.caret);
     else
-        place_caret(w, s, start, end == 0xFFFF ? s.length : end);
+        place_caret(w, s, start, end);
     return TRUE;
 }
 
@@ -277,17 +348,9 @@ void draw_part(HDC hdc, int x, int y, const char* shown, int from, int to, int x
     if (to > from) TextOut(hdc, x + x_from, y, shown + from, to - from);
 }
 
-void edit_on_paint(Window* w, EditState& s) {
-    PAINTSTRUCT ps;
-    HDC hdc = BeginPaint(w->handle, &ps);
-    RECT client;
-    GetClientRect(w->handle, &client);
-    FillRect(hdc, &client, control_color(w, hdc, CTLCOLOR_EDIT));
-    if (w->font != 0) SelectObject(hdc, w->font);
-    COLORREF text_color = SetTextColor(hdc, 0);
-    SetTextColor(hdc, text_color);
-    SetBkMode(hdc, TRANSPARENT);
-
+// The selection, placeholders and all, in the highlight colours: drawn only
+// while the field has the focus.
+void paint_text(Window* w, EditState& s, HDC hdc, const RECT& client, COLORREF text_color) {
     TextBuffer mask;
     if (is_password(s)) std::fill(mask.begin(), mask.end(), s.password_char);
     const char* shown = is_password(s) ? mask.data() : s.text.data();
@@ -307,6 +370,19 @@ void edit_on_paint(Window* w, EditState& s) {
         int cx = x + shown_width(w, s, s.text.data(), s.caret);
         fill_with(hdc, RECT{cx, y, cx + 1, y + line}, text_color);
     }
+}
+
+void edit_on_paint(Window* w, EditState& s) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(w->handle, &ps);
+    RECT client;
+    GetClientRect(w->handle, &client);
+    FillRect(hdc, &client, control_color(w, hdc, CTLCOLOR_EDIT));
+    if (w->font != 0) SelectObject(hdc, w->font);
+    COLORREF text_color = SetTextColor(hdc, 0);
+    SetTextColor(hdc, text_color);
+    SetBkMode(hdc, TRANSPARENT);
+    paint_text(w, s, hdc, client, text_color);
     EndPaint(w->handle, &ps);
 }
 
@@ -320,7 +396,7 @@ void edit_on_nccreate(Window* w, WPARAM wParam, LPARAM lParam) {
     if ((w->style & ES_PASSWORD) != 0) s->password_char = '*';
     w->control = s;
     DefWindowProc(w->handle, WM_NCCREATE, wParam, lParam);
-    wipe(w->text.data(), w->text.size());
+    explicit_bzero(w->text.data(), w->text.size());
     w->text.clear();
     const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
     LPCSTR text = cs != nullptr ? cs->lpszName : nullptr;
@@ -329,9 +405,16 @@ void edit_on_nccreate(Window* w, WPARAM wParam, LPARAM lParam) {
 }
 
 void edit_on_ncdestroy(Window* w, EditState* s) {
+    end_drag(w, *s);
     wipe(s->text);
     delete s;
     w->control = nullptr;
+}
+
+void edit_on_focus(Window* w, EditState& s, bool focused) {
+    s.focused = focused;
+    if (!focused) end_drag(w, s);
+    InvalidateRect(w->handle, nullptr, TRUE);
 }
 
 LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -364,11 +447,20 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            s->focused = message == WM_SETFOCUS;
-            InvalidateRect(hwnd, nullptr, TRUE);
+            edit_on_focus(w, *s, message == WM_SETFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
-            edit_on_lbutton_down(w, *s, lParam);
+            edit_on_lbutton_down(w, *s, wParam, lParam);
+            return 0;
+        case WM_MOUSEMOVE:
+            edit_on_mouse_move(w, *s, lParam);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_CANCELMODE:
+            end_drag(w, *s);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            edit_on_double_click(w, *s);
             return 0;
         case WM_KEYDOWN:
             edit_on_key_down(w, *s, wParam);
@@ -389,6 +481,9 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return MAKELPARAM(sel_low(*s), sel_high(*s));
         case EM_SETSEL:
             return set_sel(w, *s, lParam);
+        case EM_REPLACESEL:
+            replace_from_program(w, *s, reinterpret_cast<LPCSTR>(lParam));
+            return 0;
         case EM_LIMITTEXT:
             s->limit = wParam == 0 ? kMaxText : std::min<int>(wParam, kMaxText);
             return 0;
@@ -405,13 +500,8 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }   // namespace
 
-std::string& clipboard_text() {
-    static std::string text;
-    return text;
-}
-
 void register_edit_class() {
-    register_control_class("EDIT", edit_proc, IDC_IBEAM);
+    register_control_class("EDIT", edit_proc, IDC_IBEAM, CS_DBLCLKS);
 }
 
 }   // namespace win16

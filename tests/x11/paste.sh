@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# On a real X server with a window manager (openbox): the old password is
+# pasted from the desktop's clipboard with Ctrl+V (xclip holds it, as a
+# password manager would), and after Try Again, Tab into each field and
+# typing replaces what the field held. The user only moves the pointer over
+# a window and uses the keyboard; the window manager gives the focus back to
+# the main window when the report closes.
+#
+# First change, new password "demo": the home server takes it (proof that
+# the pasted old password was right), KELVORA_FS2 finds it too short and
+# KELVORA_FS3 has had it: the report offers Try Again. Then every field is
+# retyped after a Tab into it, the new password "newpass1" goes through on
+# all three servers, and the stored hashes are of NEWPASS1: had Tab appended
+# in the place of replacing, the old password would have been DEMODEMO and
+# the new one DEMONEWPASS1.
+PROGRAM=$1
+ARTEFACTS=$2
+source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/hashes.bash"
+mkdir -p "$ARTEFACTS"
+
+XCLIP_PID=""
+OPENBOX_PID=""
+trap '[ -n "$XCLIP_PID" ] && kill "$XCLIP_PID" 2>/dev/null; [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null; cleanup' EXIT
+
+STATE="$WORK/state/kelvora-lite/network.toml"
+
+# hash_on SERVER: GUEST's hash on that server in the state copy.
+hash_on() { stored_hashes "$STATE" | awk -v s="$1" '$1 == s {print $2}'; }
+
+# wait_gone NAME-REGEX: waits until no visible window has that name.
+wait_gone() {
+  for _ in $(seq 200); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A user's way in: the pointer over the window, then the keyboard.
+pointer_over() {
+  local x y w h
+  read -r x y w h < <(geometry "$1")
+  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+}
+
+# run_openbox: openbox with an empty configuration of its own, once it
+# manages the screen.
+run_openbox() {
+  mkdir -p "$WORK/openbox"
+  printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$WORK/openbox/rc.xml"
+  openbox --sm-disable --config-file "$WORK/openbox/rc.xml" >"$WORK/openbox.log" 2>&1 &
+  OPENBOX_PID=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+start_xvfb 800x600
+run_openbox
+printf '%s' "demo" | xclip -selection clipboard -in -quiet 2>"$WORK/xclip.log" &
+XCLIP_PID=$!
+for _ in $(seq 100); do
+  [ "$(xclip -selection clipboard -out 2>/dev/null)" = "demo" ] && break
+  sleep 0.1
+done
+[ "$(xclip -selection clipboard -out 2>/dev/null)" = "demo" ] || fail "xclip does not hold the clipboard: $(cat "$WORK/xclip.log")"
+
+start_on_demo_network "$PROGRAM"
+before_fs1=$(hash_on KELVORA_FS1)
+[ -n "$before_fs1" ] || fail "no stored hash for GUEST on KELVORA_FS1"
+pointer_over "$MAIN_WINDOW"
+
+# The focus starts in Old Password: paste there, type the new one twice.
+xdotool key ctrl+v
+xdotool key Tab
+xdotool type --delay 20 "demo"
+xdotool key Tab
+xdotool type --delay 20 "demo"
+xdotool key Return
+
+report=$(wait_for_window "^Kelvora LITE$") || {
+  import -window root "$ARTEFACTS/paste_no_report.png" 2>/dev/null || true
+  fail "no report after the first change; stderr: $(cat "$WORK/stderr")"
+}
+import -window root "$ARTEFACTS/paste_first_report.png" 2>/dev/null || true
+after_fs1=$(hash_on KELVORA_FS1)
+[ "$after_fs1" != "$before_fs1" ] || fail "the home server did not take the change with the pasted old password"
+matches DEMO "$after_fs1" || fail "KELVORA_FS1 does not hold DEMO after the first change"
+
+# Try Again: the second button of the report.
+pointer_over "$report"
+xdotool key Tab
+xdotool key Return
+wait_gone "^Kelvora LITE$" || fail "the report did not close on Try Again"
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended on Try Again"
+
+# The focus is back in Old Password. Tab into each field and retype it:
+# New, Retype, then on round through Change and Done to Old, and two more
+# Tabs to Retype, where Return starts the change.
+pointer_over "$MAIN_WINDOW"
+xdotool key Tab
+xdotool type --delay 20 "newpass1"
+xdotool key Tab
+xdotool type --delay 20 "newpass1"
+xdotool key Tab Tab Tab
+xdotool type --delay 20 "demo"
+xdotool key Tab Tab
+xdotool key Return
+
+report=$(wait_for_window "^Kelvora LITE$") || {
+  import -window root "$ARTEFACTS/paste_no_second_report.png" 2>/dev/null || true
+  fail "no report after the second change; stderr: $(cat "$WORK/stderr")"
+}
+import -window root "$ARTEFACTS/paste_second_report.png" 2>/dev/null || true
+pointer_over "$report"
+xdotool key Return
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
+[ "$status" = "0" ] || fail "exit status $status after OK: the second change did not succeed everywhere; stderr: $(cat "$WORK/stderr")"
+
+for server in KELVORA_FS1 KELVORA_FS2 KELVORA_FS3; do
+  hash=$(hash_on "$server")
+  matches NEWPASS1 "$hash" || fail "$server does not take NEWPASS1 (a field kept or appended to its old text)"
+done
+kill "$XCLIP_PID" 2>/dev/null || true
+XCLIP_PID=""
+echo "1 passed, 0 failed"

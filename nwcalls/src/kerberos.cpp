@@ -23,6 +23,9 @@ namespace nwcalls {
 
 namespace {
 
+using krb::Outcome;
+using krb::settled_code;
+using krb::verified_code;
 using ldap::latin1_to_utf8;
 using ldap::Secret;
 
@@ -77,29 +80,30 @@ public:
 
 private:
     NWCCODE change(const std::string& principal, const std::string& old_password, const std::string& new_password);
-    NWCCODE settle(const std::string& principal, const std::string& old_password, const std::string& new_password,
-                   NWCCODE when_old_opens);
-    bool opens(const std::string& principal, const std::string& password, bool& told);
+    enum class Opens { Yes, No, CannotTell };
+    Opens opens(const std::string& principal, const std::string& password);
+    Outcome settle(const std::string& principal, const std::string& old_password, const std::string& new_password);
 
     krb::KerberosConfig m_config;
 };
 
-// Whether password opens the principal's account; told is false when the
-// realm could not say (no answer, not reachable).
-bool KerberosTransport::opens(const std::string& principal, const std::string& password, bool& told) {
+// Whether password opens the principal's account: Yes, No, or CannotTell
+// when the realm could not say (no answer, not reachable).
+KerberosTransport::Opens KerberosTransport::opens(const std::string& principal, const std::string& password) {
     const krb::Exchange e = krb::exchange(m_config, principal, password, nullptr);
-    told = e.started && !e.timed_out && (e.login == 0 || krb::wrong_password(e.login));
-    return told && e.login == 0;
+    if (!e.started || e.timed_out || (e.login != 0 && !krb::wrong_password(e.login))) return Opens::CannotTell;
+    return e.login == 0 ? Opens::Yes : Opens::No;
 }
 
-// What happened, told by which password opens the account now: the new one,
-// changed; the old one, when_old_opens; neither, unknown.
-NWCCODE KerberosTransport::settle(const std::string& principal, const std::string& old_password,
-                                  const std::string& new_password, NWCCODE when_old_opens) {
-    bool told = false;
-    if (opens(principal, new_password, told)) return NWE_OK;
-    if (opens(principal, old_password, told)) return when_old_opens;
-    return krb::NWE_OUTCOME_UNKNOWN;
+// Which password opens the account now: the new one (changed), else the
+// old one (not changed), else neither.
+Outcome KerberosTransport::settle(const std::string& principal, const std::string& old_password,
+                                  const std::string& new_password) {
+    const Opens with_new = opens(principal, new_password);
+    if (with_new != Opens::No) return with_new == Opens::Yes ? Outcome::Changed : Outcome::Unknown;
+    const Opens with_old = opens(principal, old_password);
+    if (with_old == Opens::CannotTell) return Outcome::Unknown;
+    return with_old == Opens::Yes ? Outcome::NotChanged : Outcome::Neither;
 }
 
 NWCCODE KerberosTransport::change(const std::string& principal, const std::string& old_password,
@@ -112,14 +116,16 @@ NWCCODE KerberosTransport::change(const std::string& principal, const std::strin
         if (e.login != 0) tell(server_name(), "login", e.login_text);
         return krb::login_code(e.login);
     }
-    // Sent, and no answer: the realm may have made the change.
-    if (e.timed_out || e.transport != 0) return settle(principal, old_password, new_password, NWE_CONN_DROPPED);
+    // Sent, and no answer: the realm may have made the change, and may yet
+    // when the request is still under way (not answered in time).
+    if (e.timed_out || e.transport != 0)
+        return settled_code(settle(principal, old_password, new_password), e.timed_out);
     const NWCCODE code = krb::result_code(e.result_code, e.result_text);
     if (code != NWE_OK) {
         tell(server_name(), "kpasswd", e.result_text);
         return code;
     }
-    return settle(principal, old_password, new_password, krb::NWE_CHANGE_NOT_VERIFIED);
+    return verified_code(settle(principal, old_password, new_password));
 }
 
 NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,

@@ -19,6 +19,7 @@
 
 #include "answers.h"
 #include "kerberos.h"
+#include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "mit_realm.h"
 #include "slapd_fixture.h"
@@ -176,7 +177,7 @@ TEST_F(KerberosRealm, EarlierPasswordIsAlreadyUsed) {
     EXPECT_TRUE(m_realm.kinit("kim", "Second.pass2"));
 }
 
-TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
+TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
     ASSERT_TRUE(m_realm.add_user("lee", "Old.pass1"));
     SilentListener silent;
     std::string error;
@@ -184,18 +185,23 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndChangeNothing) {
     struct Case {
         const char* what;
         int kdc, kpasswd;
+        NWCCODE code;
     };
     const Case cases[] = {
-        {"the KDC accepts and never answers", silent.port(), m_realm.kpasswd_port()},
-        {"the password service accepts and never answers", m_realm.kdc_port(), silent.port()},
-        {"the password service is gone", m_realm.kdc_port(), free_loopback_port()},
+        // Nothing reached the password service.
+        {"the KDC accepts and never answers", silent.port(), m_realm.kpasswd_port(), NWE_CONN_DROPPED},
+        {"the password service is gone", m_realm.kdc_port(), free_loopback_port(), NWE_CONN_DROPPED},
+        // The request reached it and may yet be carried out: the old
+        // password working now tells nothing.
+        {"the password service accepts and never answers", m_realm.kdc_port(), silent.port(),
+         krb::NWE_OUTCOME_UNKNOWN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto t = nwcalls::make_kerberos_transport(server_for(m_realm, c.kdc, c.kpasswd));
         ASSERT_TRUE(t->in_use());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_EQ(hex(c.code), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
     }

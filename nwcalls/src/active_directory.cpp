@@ -73,6 +73,7 @@ NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_v
     if (ad::must_change_first(bind))
         return make_kerberos_transport(KerberosServer{server_name(), "", m_config.kerberos})
             ->change_password(name, OT_USER, old_password, new_password);
+    tell("bind", bind.text);
     const NWCCODE code = ad::bind_code(bind);
     if (code != NWE_BAD_PASSWORD) return code;
     // AD answers a wrong password and an unknown user alike; its KDC tells
@@ -116,6 +117,7 @@ NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, std::string_view
     std::array<LDAPMod*, 3> changes{&remove, &add, nullptr};
     const Answer answer = m_session.modify(dn, changes.data());
     if (answer.result < 0) m_session.close();
+    if (answer.result > 0) tell("modify", answer.text);
     return ad::change_code(answer);
 }
 

@@ -12,8 +12,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "ldap_text.h"
@@ -55,14 +53,6 @@ bool accepts_connections(const krb::Endpoint& endpoint, std::chrono::millisecond
     }
     freeaddrinfo(found);
     return connected;
-}
-
-// A server's text on standard error, one line, without control characters.
-void tell(const std::string& server, const std::string& what, const std::string& text) {
-    std::string line = text;
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    std::fprintf(stderr, "nwcalls: %s: %s: %s\n", server.c_str(), what.c_str(), line.c_str());
 }
 
 class KerberosTransport final : public PasswordService {
@@ -113,7 +103,7 @@ NWCCODE KerberosTransport::change(const std::string& principal, const std::strin
     // Given up or failed before the change was sent: nothing was changed.
     if (!e.change_sent) {
         if (e.timed_out) return NWE_CONN_DROPPED;
-        if (e.login != 0) tell(server_name(), "login", e.login_text);
+        if (e.login != 0) tell("login", e.login_text);
         return krb::login_code(e.login);
     }
     // Sent, and no answer: the realm may have made the change, and may yet
@@ -122,7 +112,7 @@ NWCCODE KerberosTransport::change(const std::string& principal, const std::strin
         return settled_code(settle(principal, old_password, new_password), e.timed_out);
     const NWCCODE code = krb::result_code(e.result_code, e.result_text);
     if (code != NWE_OK) {
-        tell(server_name(), "kpasswd", e.result_text);
+        tell("kpasswd", e.result_text);
         return code;
     }
     return verified_code(settle(principal, old_password, new_password));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ protected:
         if (old_password.empty()) return NWE_BAD_PASSWORD;
         if (new_password.empty()) return NWE_PASSWORD_TOO_SHORT;
         return NWE_OK;
+    }
+
+    // The server's reason for a refusal, on standard error as one line
+    // ("nwcalls: CORP: kpasswd: ..."), control characters blanked. Never a
+    // password.
+    void tell(std::string_view what, std::string_view text) const {
+        std::string line(text);
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        std::fprintf(stderr, "nwcalls: %s: %.*s: %s\n", m_name.c_str(), static_cast<int>(what.size()), what.data(),
+                     line.c_str());
     }
 
     bool m_in_use = false;   // reachable at start-up

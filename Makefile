@@ -5,7 +5,10 @@ JOBS ?= $(shell nproc)
 BUILD := build/release
 ASAN := build/asan
 
-.PHONY: run test build deps clean format bench
+FUZZ := build/fuzz
+FUZZ_RUNS ?= 1000000
+
+.PHONY: run test build deps clean format bench fuzz
 
 deps:
 	./scripts/install-deps.sh
@@ -31,6 +34,17 @@ test: deps $(BUILD)/build.ninja $(ASAN)/build.ninja
 
 bench: build
 	./bench/startup.sh ./$(BUILD)/kelvora-lite
+
+$(FUZZ)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_FUZZ=ON -DKELVORA_WERROR=OFF
+
+# The description reader and the store's round trip under libFuzzer, for a
+# fixed number of runs (FUZZ_RUNS), from the seed corpus in fuzz/corpus.
+fuzz: deps
+	@if ! command -v clang++ >/dev/null; then echo "make fuzz: clang++ is not installed; nothing fuzzed"; exit 0; fi; \
+	$(MAKE) $(FUZZ)/build.ninja && cmake --build $(FUZZ) -j $(JOBS) --target description_fuzz && \
+	mkdir -p $(FUZZ)/corpus && \
+	./$(FUZZ)/fuzz/description_fuzz -runs=$(FUZZ_RUNS) -max_len=8192 -timeout=10 $(FUZZ)/corpus fuzz/corpus
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -18,7 +18,9 @@ constexpr const char* kHelpText =
     "Then press Change, or Enter in Retype Password.||"
     "One report then gives a line for each server.|"
     "OK ends the program; Try Again goes back to the|"
-    "window so that you can correct and try once more.";
+    "window so that you can correct and try once more.|"
+    "Try Again unselects the servers already changed,|"
+    "so that the next Change goes only to the others.";
 
 HWND LastFocus = 0;
 

@@ -26,6 +26,8 @@ constexpr std::array<CodeLine, 8> kCodeLines{{
     {0xFF, "Invalid Password on "},
 }};
 
+constexpr ChangeOutcome kTryAgain = 2;
+
 void set_arrow() {
     SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
 }
@@ -89,9 +91,21 @@ bool change_on(ServerEntry& entry, const ChangeRequest& r) {
     return (code & 0xFF) != 0;
 }
 
+// After Try Again, the servers already changed are no longer selected, so
+// that a second Change goes only where the first one failed (sending it
+// again to a changed server would only be refused: its old password is
+// gone). The user can select them again.
+void deselect_changed(const std::array<bool, kServerCount>& changed) {
+    for (int i = 0; i < kServerCount; ++i)
+        if (changed[i]) SendMessage(ServerList, LB_SETSEL, FALSE, ServerTable[i].row);
+}
+
 }   // namespace
 
 std::string ResultLine(NWCCODE code, const std::string& server_name) {
+    // The library could not learn whether the change was made: the line
+    // claims neither.
+    if (code == NWE_OUTCOME_UNKNOWN) return "Password May Have Changed on " + server_name;
     std::uint8_t low = code & 0xFF;
     for (const CodeLine& line : kCodeLines)
         if (line.low_byte == low) return line.text + server_name;
@@ -126,12 +140,13 @@ ChangeOutcome ChangePassword() {
 
     // D. The change, server by server, in entry order. A failure on one
     // server does not stop the others.
-    std::array<bool, kServerCount> took_part{};
+    std::array<bool, kServerCount> took_part{}, changed{};
     for (int i = 0; i < kServerCount; ++i) {
         ServerEntry& entry = ServerTable[i];
         if (!takes_part(entry)) continue;
         took_part[i] = true;
-        if (change_on(entry, request)) failed = true;
+        changed[i] = !change_on(entry, request);
+        if (!changed[i]) failed = true;
     }
 
     // E. The report, one line per server that took part.
@@ -142,6 +157,7 @@ ChangeOutcome ChangePassword() {
     set_arrow();
     if (failed) {
         ChangeOutcome chosen = AlertBox(kIconNone, report.c_str(), 1, "OK | Try Again");
+        if (chosen == kTryAgain) deselect_changed(changed);
         SetFocus(OldPasswordEdit);
         return chosen;
     }

@@ -14,6 +14,8 @@ packages=(
   samba samba-ad-provision samba-dsdb-modules samba-vfs-modules ldb-tools
   clang-format
   libdbus-1-dev libatspi2.0-dev dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+  clang libclang-rt-14-dev   # make fuzz (libFuzzer)
+  passwd                     # useradd, for the tests that race a second user
 )
 
 missing=()

@@ -13,7 +13,12 @@ namespace {
 constexpr const char* kAlertClass = "KelvoraAlert";
 // Never drawn (the box has no title bar); it names the box in the task list.
 constexpr const char* kAlertName = "Kelvora LITE";
-constexpr int kMaxLines = 16;
+// The longest text the program shows is a change report: one line for each
+// of the eight servers and the empty line after the last "|". A longer text
+// is cut, and its last line shown says so.
+constexpr int kMaxLines = 24;
+static_assert(kMaxLines > 8 + 1, "a change report must fit whole");
+constexpr std::string_view kCutLine = "...";
 constexpr int kMaxButtons = 8;
 constexpr int kMargin = 12;
 constexpr int kIconSize = 32;
@@ -25,8 +30,10 @@ struct Pieces {
     int count = 0;
 };
 
-// "a|b|" gives "a", "b", ""; the empty text gives nothing.
-Pieces split(std::string_view text, int limit) {
+// "a|b|" gives "a", "b", ""; the empty text gives nothing. Past the limit,
+// the last piece is the cut mark, when there is one, in the place of the
+// rest.
+Pieces split(std::string_view text, int limit, std::string_view cut_mark = {}) {
     Pieces p;
     if (text.empty()) return p;
     size_t start = 0;
@@ -34,9 +41,10 @@ Pieces split(std::string_view text, int limit) {
         size_t bar = text.find('|', start);
         p.items[p.count++] =
             text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
-        if (bar == std::string_view::npos) break;
+        if (bar == std::string_view::npos) return p;
         start = bar + 1;
     }
+    if (!cut_mark.empty()) p.items[limit - 1] = cut_mark;
     return p;
 }
 
@@ -254,7 +262,7 @@ WORD AlertBox(WORD icon, const char* text, WORD defaultButton, const char* capti
     flush_waiting_events();
 
     register_alert_class();
-    Pieces lines = split(text != nullptr ? text : "", kMaxLines);
+    Pieces lines = split(text != nullptr ? text : "", kMaxLines, kCutLine);
     Pieces buttons = split(captions != nullptr ? captions : "", kMaxButtons);
     if (buttons.count == 0) buttons = split("OK", 1);
     s_alert = Alert{};

@@ -35,8 +35,12 @@ inline constexpr NWCCODE NWE_PARAM_INVALID = 0x8836;         // a required argum
 inline constexpr NWCCODE NWE_SERVER_NOT_FOUND = 0x880F;      // no connection to that server
 inline constexpr NWCCODE NWE_CONN_DROPPED = 0x88FE;          // the server no longer answers
 inline constexpr NWCCODE NWE_TIMEOUT = 0x8870;               // the server did not answer in time
-inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;       // the scan has nothing more
-inline constexpr NWCCODE NWE_STORE_FAILED = 0x89FE;          // a change could not be stored (reads as "locked")
+// Our own code: a password change was sent, but whether the server made it
+// could not be learnt (its answer was lost and the server could not be
+// asked since). The caller must not report it as made, nor as not made.
+inline constexpr NWCCODE NWE_OUTCOME_UNKNOWN = 0x88FD;
+inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;   // the scan has nothing more
+inline constexpr NWCCODE NWE_STORE_FAILED = 0x89FE;      // a change could not be stored (reads as "locked")
 
 NWCCODE NWCALLSINIT(void* reserved1, void* reserved2);
 

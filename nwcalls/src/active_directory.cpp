@@ -14,6 +14,7 @@
 #include "active_directory_codes.h"
 #include "kerberos.h"
 #include "kerberos_exchange.h"
+#include "ldap_outcome.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
 #include "password_service.h"
@@ -35,7 +36,13 @@ public:
     ActiveDirectoryTransport(std::string name, ActiveDirectoryConfig config)
         : PasswordService(std::move(name)), m_config(std::move(config)) {}
 
-    void attach() { m_in_use = m_session.open(m_config.link) == NWE_OK; }
+    // Opens the connection at start-up; false, with the reason, when the
+    // TLS settings cannot be put in place.
+    bool attach(std::string& why) {
+        const NWCCODE rc = m_session.open(m_config.link, why);
+        m_in_use = rc == NWE_OK;
+        return rc != ldap::kTlsSetupFailed;
+    }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
@@ -45,7 +52,8 @@ private:
     NWCCODE refused_bind(const Answer& bind, std::string_view name, std::string_view old_password,
                          std::string_view new_password, const std::string& name_utf8);
     NWCCODE user_entry(const std::string& name_utf8, std::string& dn);
-    NWCCODE modify(const std::string& dn, std::string_view old_password, std::string_view new_password);
+    NWCCODE modify(const std::string& dn, const std::string& who, std::string_view old_password,
+                   std::string_view new_password);
 
     ActiveDirectoryConfig m_config;
     ldap::Session m_session;
@@ -55,7 +63,7 @@ private:
 // controller closed it since: nothing has been sent) and encrypted.
 NWCCODE ActiveDirectoryTransport::ready() {
     if (!m_in_use) return NWE_CONN_DROPPED;
-    if (!m_session.is_open() || !m_session.link_is_open()) {
+    if (!m_session.is_open() || m_session.link_was_closed()) {
         if (m_session.open(m_config.link) != NWE_OK) return NWE_CONN_DROPPED;
     }
     // The reader lets only ldaps:// or StartTLS through, and a failed
@@ -98,8 +106,11 @@ NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::
     return NWE_OK;
 }
 
-NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, std::string_view old_password,
-                                         std::string_view new_password) {
+// The modify and what it did. A success counts once the new password binds
+// on a fresh connection (opened while the controller works on the change);
+// a change whose answer was lost is settled by binds there, new then old.
+NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who,
+                                         std::string_view old_password, std::string_view new_password) {
     Secret old_value(old_password.size() * 2 + 4), new_value(new_password.size() * 2 + 4);
     ad::quoted_utf16le(old_password, old_value.text());
     ad::quoted_utf16le(new_password, new_value.text());
@@ -115,10 +126,22 @@ NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, std::string_view
     add.mod_type = attribute;
     add.mod_bvalues = new_values.data();
     std::array<LDAPMod*, 3> changes{&remove, &add, nullptr};
-    const Answer answer = m_session.modify(dn, changes.data());
-    if (answer.result < 0) m_session.close();
-    if (answer.result > 0) tell("modify", answer.text);
-    return ad::change_code(answer);
+    ldap::Session checker;
+    Answer answer = m_session.modify(dn, changes.data(), [&] { checker.open(m_config.link); });
+    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    Secret old_utf8(old_password.size() * 2), new_utf8(new_password.size() * 2);
+    ldap::latin1_to_utf8(old_password, old_utf8.text());
+    ldap::latin1_to_utf8(new_password, new_utf8.text());
+    if (answer.result == LDAP_SUCCESS)
+        return verified_code(ldap::settle(checker, m_config.link, who, old_utf8.text(), new_utf8.text()));
+    if (answer.result > 0) {
+        tell("modify", answer.text);
+        return ad::change_code(answer);
+    }
+    const bool still_running = answer.result == LDAP_TIMEOUT;
+    m_session.close();
+    return settled_code(ldap::settle(checker, m_config.link, who, old_utf8.text(), new_utf8.text()),
+                        still_running);
 }
 
 NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
@@ -131,21 +154,25 @@ NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, 
     ldap::latin1_to_utf8(object_name, name_utf8);
     Secret old_utf8(old_password.size() * 2);
     ldap::latin1_to_utf8(old_password, old_utf8.text());
-    const Answer bound = m_session.bind(name_utf8 + "@" + m_config.domain, old_utf8.text());
+    const std::string who = name_utf8 + "@" + m_config.domain;
+    const Answer bound = m_session.bind(who, old_utf8.text());
     if (bound.result != LDAP_SUCCESS)
         return refused_bind(bound, object_name, old_password, new_password, name_utf8);
     std::string dn;
     if (const NWCCODE rc = user_entry(name_utf8, dn); rc != NWE_OK) return rc;
-    return modify(dn, old_password, new_password);
+    return modify(dn, who, old_password, new_password);
 }
 
 }   // namespace
 
 std::unique_ptr<Transport> make_active_directory_transport(const ActiveDirectoryServer& server,
                                                            std::string& error) {
-    (void)error;
     auto transport = std::make_unique<ActiveDirectoryTransport>(server.name, server.config);
-    transport->attach();
+    std::string why;
+    if (!transport->attach(why)) {
+        error = server.where + (server.config.link.ca_file.empty() ? ": TLS: " : ".ca_file: ") + why;
+        return nullptr;
+    }
     return transport;
 }
 

@@ -12,8 +12,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <numeric>
 #include <string_view>
+#include <unordered_set>
 
 #include "hash.h"
 #include "text.h"
@@ -69,7 +72,8 @@ public:
         return true;
     }
 
-    // A bindery name: 1 to 47 bytes, no NUL.
+    // A bindery name: 1 to 47 bytes, no control character and no "|",
+    // which would split its line of the report.
     bool name(std::string_view key, std::string& out) {
         if (!text(key, out)) return false;
         return check_name(key, out);
@@ -79,6 +83,12 @@ public:
         if (value.empty()) return fail(key, "must not be empty");
         if (value.size() > kMaxNameBytes) return fail(key, "longer than 47 bytes");
         if (value.find('\0') != std::string::npos) return fail(key, "holds a NUL character");
+        for (char c : value) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return fail(key, "holds a control character (a line break, a tab...)");
+        }
+        if (value.find('|') != std::string::npos)
+            return fail(key, "holds a \"|\", which would split the report's line for it");
         return true;
     }
 
@@ -181,13 +191,11 @@ bool read_workstation(const toml::table& root, Workstation& out, std::string& er
         (f.has("login") && !f.name("login", out.login)) || !f.tables("attachments", true, attachments)) {
         return false;
     }
+    std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < attachments.size(); ++i) {
         Attachment a;
         if (!read_attachment(*attachments[i], indexed("workstation.attachments", i), a, error)) return false;
-        for (const Attachment& earlier : out.attachments) {
-            if (equal_ignoring_case(earlier.server, a.server))
-                return f.fail(indexed("attachments", i), "duplicate server");
-        }
+        if (!seen.insert(folded(a.server)).second) return f.fail(indexed("attachments", i), "duplicate server");
         out.attachments.push_back(a);
     }
     return true;
@@ -215,17 +223,21 @@ bool read_user(const toml::table& table, std::string where, BinderyUser& out, st
     if (static_cast<std::int64_t>(out.previous.size()) > r.history) {
         out.previous.resize(static_cast<std::size_t>(r.history));
     }
+    std::int64_t work = change_work(out);
+    if (work > kMaxServerWork) {
+        return f.fail(r.unique ? "history" : "hash", "a change would check hashes worth " + std::to_string(work) +
+                                                         " units, more than " + std::to_string(kMaxServerWork) +
+                                                         " (a unit: one check of a hash nwcalls-hash makes)");
+    }
     return true;
 }
 
 bool read_bindery(Fields& f, FileServer& out) {
     if (!f.strings("bindery", out.bindery)) return false;
+    std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < out.bindery.size(); ++i) {
         if (!f.check_name(indexed("bindery", i), out.bindery[i])) return false;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (equal_ignoring_case(out.bindery[j], out.bindery[i]))
-                return f.fail(indexed("bindery", i), "duplicate name");
-        }
+        if (!seen.insert(folded(out.bindery[i])).second) return f.fail(indexed("bindery", i), "duplicate name");
     }
     return true;
 }
@@ -241,10 +253,11 @@ bool read_embedded_server(const toml::table& table, const std::string& where, Fi
         return false;
     }
     if (answer >= 0) out.answer = static_cast<NWCCODE>(answer);
+    std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < users.size(); ++i) {
         BinderyUser user;
         if (!read_user(*users[i], where + "." + indexed("users", i), user, error)) return false;
-        if (find_user(out, user.name) != nullptr)
+        if (!seen.insert(folded(user.name)).second)
             return f.fail(indexed("users", i), "duplicate user \"" + user.name + "\"");
         out.users.push_back(std::move(user));
     }
@@ -389,6 +402,21 @@ bool read_active_directory_server(Fields& f, ActiveDirectoryConfig& c) {
 
 bool is_described(const Description& d, std::string_view name);
 
+// Each kind's servers, found by name ignoring case through an index.
+using ServerIndex = std::unordered_map<std::string, std::size_t>;
+
+template <typename Server>
+const Server* find_named(const std::vector<Server>& servers, const ServerIndex& index, std::string_view name) {
+    auto it = index.find(folded(name));
+    return it == index.end() ? nullptr : &servers[it->second];
+}
+
+template <typename Server>
+void add_named(std::vector<Server>& servers, ServerIndex& index, Server server) {
+    index.emplace(folded(server.name), servers.size());
+    servers.push_back(std::move(server));
+}
+
 bool read_server(const toml::table& table, const std::string& where, Description& out, std::string& error) {
     Fields f(table, where, error);
     std::string name;
@@ -398,19 +426,19 @@ bool read_server(const toml::table& table, const std::string& where, Description
     if (kind == "directory") {
         DirectoryServer server;
         if (!read_directory_server(table, where, server, error)) return false;
-        out.directory_servers.push_back(std::move(server));
+        add_named(out.directory_servers, out.directory_index, std::move(server));
         return true;
     }
     if (kind == "kerberos") {
         KerberosServer server{name, where, {}};
         if (!read_kerberos_server(f, server.config)) return false;
-        out.kerberos_servers.push_back(std::move(server));
+        add_named(out.kerberos_servers, out.kerberos_index, std::move(server));
         return true;
     }
     if (kind == "active-directory") {
         ActiveDirectoryServer server{name, where, {}};
         if (!read_active_directory_server(f, server.config)) return false;
-        out.active_directory_servers.push_back(std::move(server));
+        add_named(out.active_directory_servers, out.active_directory_index, std::move(server));
         return true;
     }
     if (kind != "embedded")
@@ -418,21 +446,13 @@ bool read_server(const toml::table& table, const std::string& where, Description
     FileServer server;
     server.name = name;
     if (!read_embedded_server(table, where, server, error)) return false;
-    out.network.servers.push_back(std::move(server));
+    out.network.add(std::move(server));
     return true;
 }
 
 bool is_described(const Description& d, std::string_view name) {
     return find_server(d.network, name) != nullptr || find_directory_server(d, name) != nullptr ||
            find_kerberos_server(d, name) != nullptr || find_active_directory_server(d, name) != nullptr;
-}
-
-template <typename Server>
-const Server* find_named(const std::vector<Server>& servers, std::string_view name) {
-    for (const Server& server : servers) {
-        if (equal_ignoring_case(server.name, name)) return &server;
-    }
-    return nullptr;
 }
 
 // The workstation's references to servers, once every server is known.
@@ -461,6 +481,25 @@ bool check_references(const Description& d, std::string& error) {
     return home_attached;
 }
 
+// The checks of one change of the program's user, on the servers where it
+// costs most.
+bool check_change_work(const Description& d, std::string& error) {
+    std::vector<std::int64_t> works;
+    for (const FileServer& server : d.network.servers) {
+        if (const BinderyUser* user = find_user(server, d.workstation.login)) works.push_back(change_work(*user));
+    }
+    std::size_t counted = std::min(works.size(), kServersPerChange);
+    std::partial_sort(works.begin(), works.begin() + static_cast<std::ptrdiff_t>(counted), works.end(),
+                      std::greater<>());
+    std::int64_t total =
+        std::accumulate(works.begin(), works.begin() + static_cast<std::ptrdiff_t>(counted), std::int64_t{0});
+    if (total <= kMaxChangeWork) return true;
+    error = "servers: a change of " + d.workstation.login + "'s password on its " + std::to_string(counted) +
+            " costliest servers would check hashes worth " + std::to_string(total) + " units, more than " +
+            std::to_string(kMaxChangeWork) + " (a unit: one check of a hash nwcalls-hash makes)";
+    return false;
+}
+
 bool read_document(const toml::table& root, Description& out, std::string& error) {
     Fields top(root, "", error);
     std::vector<const toml::table*> servers;
@@ -471,7 +510,7 @@ bool read_document(const toml::table& root, Description& out, std::string& error
     for (std::size_t i = 0; i < servers.size(); ++i) {
         if (!read_server(*servers[i], indexed("servers", i), out, error)) return false;
     }
-    return check_references(out, error);
+    return check_references(out, error) && (out.workstation.login.empty() || check_change_work(out, error));
 }
 
 }   // namespace
@@ -484,15 +523,15 @@ bool read_directory_server(const toml::table& table, const std::string& where, D
 }
 
 const DirectoryServer* find_directory_server(const Description& description, std::string_view name) {
-    return find_named(description.directory_servers, name);
+    return find_named(description.directory_servers, description.directory_index, name);
 }
 
 const KerberosServer* find_kerberos_server(const Description& description, std::string_view name) {
-    return find_named(description.kerberos_servers, name);
+    return find_named(description.kerberos_servers, description.kerberos_index, name);
 }
 
 const ActiveDirectoryServer* find_active_directory_server(const Description& description, std::string_view name) {
-    return find_named(description.active_directory_servers, name);
+    return find_named(description.active_directory_servers, description.active_directory_index, name);
 }
 
 bool read_description(const std::string& text, const std::string& path, Description& out, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <toml++/toml.h>
@@ -77,6 +78,8 @@ struct Description {
     std::vector<DirectoryServer> directory_servers;
     std::vector<KerberosServer> kerberos_servers;
     std::vector<ActiveDirectoryServer> active_directory_servers;
+    // Each kind's servers by folded name: their places in the lists above.
+    std::unordered_map<std::string, std::size_t> directory_index, kerberos_index, active_directory_index;
     toml::table document;   // the file as parsed, for rewriting it
 };
 

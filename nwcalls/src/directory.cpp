@@ -2,11 +2,14 @@
 // the file-server objects (class device) under the server base, and a
 // password change is a bind as the user followed by the password modify
 // extended operation, each server's password policy deciding the answer.
+// A success is only reported once the new password binds on a fresh
+// connection, and a change whose answer was lost is settled the same way.
 #include "directory.h"
 
 #include <vector>
 
 #include "ldap_codes.h"
+#include "ldap_outcome.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
 #include "text.h"
@@ -25,8 +28,13 @@ public:
         : m_name(std::move(name)), m_config(std::move(config)) {}
 
     // Opens the connection at start-up; a server that cannot be reached
-    // stays attached but not in use for the whole run.
-    void attach() { m_in_use = m_session.open(m_config) == NWE_OK; }
+    // stays attached but not in use for the whole run. False, with the
+    // reason, when the TLS settings cannot be put in place.
+    bool attach(std::string& why) {
+        const NWCCODE rc = m_session.open(m_config, why);
+        m_in_use = rc == NWE_OK;
+        return rc != ldap::kTlsSetupFailed;
+    }
 
     const std::string& server_name() const override { return m_name; }
     bool in_use() const override { return m_in_use; }
@@ -41,7 +49,9 @@ private:
     NWCCODE reconnect();
     NWCCODE load_servers();
     NWCCODE user_lookup_code(const std::string& name_utf8);
+    bool lookup_is_authoritative();
     NWCCODE change_as(const std::string& dn, std::string_view old_password, std::string_view new_password);
+    NWCCODE modify(const std::string& dn, const std::string& old_utf8, const std::string& new_utf8);
     NWCCODE ended(const Answer& answer);
 
     std::string m_name;                   // the file server's name as the workstation knows it
@@ -51,11 +61,13 @@ private:
     std::vector<std::string> m_servers;   // the last scan's file-server names (Latin-1), server order
 };
 
-// Opens the session again when an earlier failure closed it, so that a
-// new link always goes through StartTLS before anything is sent.
+// Opens the session again when an earlier failure closed it, or when the
+// server has closed the link since the last call (an idle timeout, a
+// restart): nothing has been sent yet, so opening afresh once is safe. A new
+// link always goes through StartTLS before anything is sent.
 NWCCODE DirectoryTransport::reconnect() {
     if (!m_in_use) return NWE_CONN_DROPPED;
-    if (m_session.is_open()) return NWE_OK;
+    if (m_session.is_open() && !m_session.link_was_closed()) return NWE_OK;
     return m_session.open(m_config);
 }
 
@@ -103,14 +115,44 @@ NWCCODE DirectoryTransport::ended(const Answer& answer) {
     return ldap::change_code(answer);
 }
 
-// After a refused bind: a user the server does not have is told apart from
-// a wrong password by looking the name up under the user base.
+// Whether an anonymous search under the user base that finds nobody means
+// there is nobody: only when anonymous users can see the entries there at
+// all. Where an access rule hides them, finding nothing tells nothing.
+bool DirectoryTransport::lookup_is_authoritative() {
+    std::vector<std::string> visible;
+    const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, "(objectClass=*)", "1.1", visible, 1);
+    if (rc < 0) m_session.close();
+    return rc == LDAP_SUCCESS && !visible.empty();
+}
+
+// After a bind refused for its credentials: a user the server does not
+// have is told apart from a wrong password by looking the name up under
+// the user base, when that lookup can say so.
 NWCCODE DirectoryTransport::user_lookup_code(const std::string& name_utf8) {
     std::vector<std::string> found;
     const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
     const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
     if (rc < 0) m_session.close();
-    return rc == LDAP_SUCCESS && found.empty() ? NWE_NO_SUCH_OBJECT : NWE_BAD_PASSWORD;
+    if (rc != LDAP_SUCCESS || !found.empty()) return NWE_BAD_PASSWORD;
+    return lookup_is_authoritative() ? NWE_NO_SUCH_OBJECT : NWE_BAD_PASSWORD;
+}
+
+// The password modify request and what it did. A success counts once the
+// new password binds on a fresh connection, opened while the server works
+// on the change. An answer that does not come in time is awaited once
+// more; when it still does not come, or the link drops after the request
+// went, fresh binds settle the outcome.
+NWCCODE DirectoryTransport::modify(const std::string& dn, const std::string& old_utf8,
+                                   const std::string& new_utf8) {
+    ldap::Session checker;
+    Answer answer = m_session.modify_password(old_utf8, new_utf8, [&] { checker.open(m_config); });
+    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    if (answer.result == LDAP_SUCCESS)
+        return ldap::verified_code(ldap::settle(checker, m_config, dn, old_utf8, new_utf8));
+    if (answer.result >= 0) return ldap::change_code(answer);
+    const bool still_running = answer.result == LDAP_TIMEOUT;
+    m_session.close();
+    return ldap::settled_code(ldap::settle(checker, m_config, dn, old_utf8, new_utf8), still_running);
 }
 
 NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view old_password,
@@ -124,20 +166,14 @@ NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view ol
     // An empty new password asks the server to make one up (RFC 3062): the
     // user would never learn it. Refused here, as too short.
     if (new_utf8.text().empty()) return NWE_PASSWORD_TOO_SHORT;
-    return ended(m_session.modify_password(old_utf8.text(), new_utf8.text()));
+    return modify(dn, old_utf8.text(), new_utf8.text());
 }
 
 NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
                                             std::string_view old_password, std::string_view new_password) {
     if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
     if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
-    if (const NWCCODE rc = reconnect(); rc != NWE_OK) return NWE_CONN_DROPPED;
-    // A server that went away since the last call is a dropped connection,
-    // not an insecure one; the next call connects afresh.
-    if (!m_session.link_is_open()) {
-        m_session.close();
-        return NWE_CONN_DROPPED;
-    }
+    if (reconnect() != NWE_OK) return NWE_CONN_DROPPED;
     if (!m_session.link_is_private()) return NWE_INSECURE_LINK;
     // An empty password would make the bind an unauthenticated one.
     if (old_password.empty()) return NWE_BAD_PASSWORD;
@@ -154,9 +190,12 @@ NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_
 }   // namespace
 
 std::unique_ptr<Transport> make_directory_transport(const DirectoryServer& server, std::string& error) {
-    (void)error;
     auto transport = std::make_unique<DirectoryTransport>(server.name, server.config);
-    transport->attach();
+    std::string why;
+    if (!transport->attach(why)) {
+        error = server.where + (server.config.ca_file.empty() ? ": TLS: " : ".ca_file: ") + why;
+        return nullptr;
+    }
     return transport;
 }
 

@@ -3,10 +3,8 @@
 #include "embedded.h"
 
 #include <cstdio>
-#include <sstream>
 
-#include "description.h"
-#include "store.h"
+#include "in_place.h"
 #include "text.h"
 
 namespace nwcalls {
@@ -14,33 +12,6 @@ namespace {
 
 void report(const std::string& problem) {
     std::fprintf(stderr, "nwcalls: %s\n", problem.c_str());
-}
-
-toml::table* find_named(toml::table& parent, std::string_view key, std::string_view name) {
-    toml::array* array = parent[key].as_array();
-    if (array == nullptr) return nullptr;
-    for (toml::node& element : *array) {
-        toml::table* table = element.as_table();
-        if (table == nullptr) continue;
-        const toml::value<std::string>* value = (*table)["name"].as_string();
-        if (value != nullptr && equal_ignoring_case(value->get(), name)) return table;
-    }
-    return nullptr;
-}
-
-// Writes the user's hashes into the parsed file, leaving all else as it is.
-bool update_document(toml::table& document, const FileServer& server, const BinderyUser& user) {
-    toml::table* server_table = find_named(document, "servers", server.name);
-    toml::table* user_table = server_table == nullptr ? nullptr : find_named(*server_table, "users", user.name);
-    if (user_table == nullptr) return false;
-    user_table->insert_or_assign("hash", user.hash);
-    if (!user.previous.empty() || user_table->contains("previous")) {
-        toml::array previous;
-        for (const std::string& hash : user.previous)
-            previous.push_back(hash);
-        user_table->insert_or_assign("previous", std::move(previous));
-    }
-    return true;
 }
 
 class EmbeddedTransport final : public Transport {
@@ -94,44 +65,64 @@ NWCCODE EmbeddedTransport::scan_object(std::string_view pattern, NWOBJ_TYPE type
 
 NWCCODE EmbeddedNetwork::change_password(std::string_view server, std::string_view object_name, NWOBJ_TYPE type,
                                          std::string_view old_password, std::string_view new_password) {
-    const FileServer* here = find_server(m_model, server);
+    const FileServer* here = find_server(model(), server);
     if (here == nullptr) return NWE_CONN_DROPPED;
     if (here->answer) return *here->answer;
-    FileLock lock(m_path, lock_wait());
+    FileLock lock(*m_file, lock_wait());
     if (!lock.held()) {
-        report(m_path + ".lock: cannot be locked; the change was not made");
+        report(lock.error() + "; the change was not made");
         return NWE_STORE_FAILED;
     }
-    return change_on_fresh_copy(server, object_name, type, old_password, new_password);
+    m_file->remove_leftovers();
+    if (!refresh()) return NWE_STORE_FAILED;
+    return change_on_current(server, object_name, type, old_password, new_password);
 }
 
-NWCCODE EmbeddedNetwork::change_on_fresh_copy(std::string_view server, std::string_view object_name,
-                                              NWOBJ_TYPE type, std::string_view old_password,
-                                              std::string_view new_password) {
+// Reads the file again unless it is still the one last read or written.
+bool EmbeddedNetwork::refresh() {
     std::string text, error;
+    FileIdentity identity;
     Description fresh;
-    if (!read_text_file(m_path, text, error) || !read_description(text, m_path, fresh, error)) {
+    ReadOutcome outcome = m_file->read(&m_identity, text, identity, error);
+    if (outcome == ReadOutcome::Unchanged) return true;
+    if (outcome == ReadOutcome::Failed || !read_description(text, m_file->path(), fresh, error)) {
         report(error + "; the change was not made");
-        return NWE_STORE_FAILED;
+        return false;
     }
-    FileServer* fresh_server = find_server(fresh.network, server);
-    if (fresh_server == nullptr) {
-        report(m_path + ": server \"" + std::string(server) + "\" is gone; the change was not made");
+    m_last = std::move(fresh);
+    m_text = std::move(text);
+    m_identity = identity;
+    return true;
+}
+
+NWCCODE EmbeddedNetwork::change_on_current(std::string_view server, std::string_view object_name, NWOBJ_TYPE type,
+                                           std::string_view old_password, std::string_view new_password) {
+    FileServer* current = find_server(m_last.network, server);
+    if (current == nullptr) {
+        report(m_file->path() + ": server \"" + std::string(server) + "\" is gone; the change was not made");
         return NWE_STORE_FAILED;
     }
     std::string new_hash;
-    NWCCODE code = decide_change(*fresh_server, object_name, type, old_password, new_password, new_hash);
+    NWCCODE code = decide_change(*current, object_name, type, old_password, new_password, new_hash);
     if (code != kPasswordChanged) return code;
-    BinderyUser* user = find_user(*fresh_server, object_name);
-    apply_change(*user, new_hash);
-    if (!update_document(fresh.document, *fresh_server, *user)) return NWE_STORE_FAILED;
-    std::ostringstream out;
-    out << fresh.document << '\n';
-    if (!replace_file(m_path, out.str(), error)) {
+    BinderyUser* user = find_user(*current, object_name);
+    BinderyUser changed = *user;
+    apply_change(changed, new_hash);
+    std::string text, error;
+    toml::table document;
+    FileIdentity identity;
+    if (!edit_user_hashes(m_text, m_last.document, current->name, changed, text, document, error)) {
+        report(m_file->path() + ": " + error + "; the change was not made");
+        return NWE_STORE_FAILED;
+    }
+    if (!m_file->replace(text, identity, error)) {
         report(error + "; the change was not made");
         return NWE_STORE_FAILED;
     }
-    m_model = std::move(fresh.network);
+    *user = std::move(changed);
+    m_last.document = std::move(document);
+    m_text = std::move(text);
+    m_identity = identity;
     return NWE_OK;
 }
 

@@ -7,31 +7,44 @@
 #include <string>
 #include <string_view>
 
+#include "description.h"
 #include "network.h"
+#include "store.h"
 #include "transport.h"
 
 namespace nwcalls {
 
 class EmbeddedNetwork {
 public:
-    EmbeddedNetwork(Network model, std::string path) : m_model(std::move(model)), m_path(std::move(path)) {}
+    // The network as read at start-up from file: its text, what it means
+    // and which file that was.
+    EmbeddedNetwork(Description read, std::string text, FileIdentity identity,
+                    std::shared_ptr<DescriptionFile> file)
+        : m_last(std::move(read)), m_text(std::move(text)), m_identity(identity), m_file(std::move(file)) {}
 
-    const Network& model() const { return m_model; }
+    const Network& model() const { return m_last.network; }
+    const Description& description() const { return m_last; }
 
     // Changes a password on the named server. A change that succeeds is in
     // the description file before this returns: under the file's lock the
-    // current file is read again, the change decided on that fresh copy,
-    // and the file replaced. When the lock cannot be had or the file not
-    // written, nothing changes and the answer is NWE_STORE_FAILED.
+    // file is read again if it is not the one last read or written, the
+    // change decided on that copy, and only the changed hashes rewritten in
+    // the file's own text. When the lock cannot be had, the file cannot be
+    // read or written, or the edited text would not mean exactly the
+    // change, nothing changes and the answer is NWE_STORE_FAILED.
     NWCCODE change_password(std::string_view server, std::string_view object_name, NWOBJ_TYPE type,
                             std::string_view old_password, std::string_view new_password);
 
 private:
-    NWCCODE change_on_fresh_copy(std::string_view server, std::string_view object_name, NWOBJ_TYPE type,
-                                 std::string_view old_password, std::string_view new_password);
+    bool refresh();
+    NWCCODE change_on_current(std::string_view server, std::string_view object_name, NWOBJ_TYPE type,
+                              std::string_view old_password, std::string_view new_password);
 
-    Network m_model;
-    std::string m_path;
+    // The description as last read or written, and which file that was.
+    Description m_last;
+    std::string m_text;
+    FileIdentity m_identity;
+    std::shared_ptr<DescriptionFile> m_file;
 };
 
 std::unique_ptr<Transport> make_embedded_transport(std::shared_ptr<EmbeddedNetwork> network, std::string server);

@@ -2,6 +2,7 @@
 // hash, making a new yescrypt hash, and telling a well-formed hash apart.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,11 @@ bool is_well_formed_hash(const std::string& text);
 // hash chooses crypt's work, and a description must not be able to make a
 // change take days.
 bool has_bounded_cost(const std::string& hash);
+
+// What checking a password against the hash costs, in units of one check
+// of a hash that make_hash makes (yescrypt at libcrypt's default cost, 16
+// MiB and about 22 ms on a 2020s desktop); a cheaper one counts as a whole
+// unit. 0 for a hash whose cost is not bounded as above.
+std::int64_t check_work(const std::string& hash);
 
 }   // namespace nwcalls

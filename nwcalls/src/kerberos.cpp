@@ -15,15 +15,13 @@
 #include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "ldap_text.h"
+#include "outcome.h"
 #include "password_service.h"
 
 namespace nwcalls {
 
 namespace {
 
-using krb::Outcome;
-using krb::settled_code;
-using krb::verified_code;
 using ldap::latin1_to_utf8;
 using ldap::Secret;
 

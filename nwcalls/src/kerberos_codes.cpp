@@ -75,34 +75,4 @@ NWCCODE result_code(int code, std::string_view text) {
     }
 }
 
-NWCCODE verified_code(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::Changed:
-            return NWE_OK;
-        // The realm said yes, but the old password still works: nothing
-        // was changed there.
-        case Outcome::NotChanged:
-            return NWE_SERVER_BUSY;
-        case Outcome::Neither:
-            return NWE_NO_ACCESS;
-        case Outcome::Unknown:
-            break;
-    }
-    return NWE_OUTCOME_UNKNOWN;
-}
-
-NWCCODE settled_code(Outcome outcome, bool still_running) {
-    switch (outcome) {
-        case Outcome::Changed:
-            return NWE_OK;
-        case Outcome::NotChanged:
-            return still_running ? NWE_OUTCOME_UNKNOWN : NWE_CONN_DROPPED;
-        case Outcome::Neither:
-            return NWE_NO_ACCESS;
-        case Outcome::Unknown:
-            break;
-    }
-    return NWE_OUTCOME_UNKNOWN;
-}
-
 }   // namespace nwcalls::krb

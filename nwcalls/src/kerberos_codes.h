@@ -9,24 +9,6 @@
 
 namespace nwcalls::krb {
 
-// A change whose outcome could not be learnt: the line claims neither.
-inline constexpr NWCCODE NWE_OUTCOME_UNKNOWN = 0x88FD;
-
-// What a change did, told afterwards by which password opens the account.
-enum class Outcome {
-    Changed,      // the new one
-    NotChanged,   // the old one, not the new one
-    Neither,      // both are refused
-    Unknown,      // the realm could not be asked, or did not answer
-};
-
-// The code after the realm said it made the change.
-NWCCODE verified_code(Outcome outcome);
-
-// The code after the change's answer was lost; still_running: the request
-// may still be under way, so an old password that works tells nothing yet.
-NWCCODE settled_code(Outcome outcome, bool still_running);
-
 // The code of failed initial credentials (the old password did not open
 // the account, or the KDC could not be asked).
 NWCCODE login_code(krb5_error_code error);

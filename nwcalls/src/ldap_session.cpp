@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -47,14 +48,20 @@ bool is_loopback(const sockaddr_storage& peer) {
 // and its EAGAIN means they ran out. libldap makes the socket non-blocking
 // for the TLS handshake and then retries EAGAIN without waiting or end;
 // there the layer waits for the socket itself. Either way the caller sees
-// ETIMEDOUT, a failure, where it would have retried.
+// ETIMEDOUT, a failure, where it would have retried. Writes go to the
+// socket with MSG_NOSIGNAL: a write to a link the server has closed (the
+// unbind and TLS close of a dead link) is an EPIPE, never a SIGPIPE that
+// would end the program.
 ber_slen_t timed(Sockbuf_IO_Desc* layer, bool reading, void* buffer, ber_len_t length) {
+    ber_socket_t fd = -1;
+    if (ber_sockbuf_ctrl(layer->sbiod_sb, LBER_SB_OPT_GET_FD, &fd) != 1 || fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
     for (;;) {
         const ber_slen_t n =
-            reading ? LBER_SBIOD_READ_NEXT(layer, buffer, length) : LBER_SBIOD_WRITE_NEXT(layer, buffer, length);
+            reading ? LBER_SBIOD_READ_NEXT(layer, buffer, length) : send(fd, buffer, length, MSG_NOSIGNAL);
         if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
-        ber_socket_t fd = -1;
-        if (ber_sockbuf_ctrl(layer->sbiod_sb, LBER_SB_OPT_GET_FD, &fd) != 1 || fd < 0) return n;
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0) return n;
         if (!(flags & O_NONBLOCK)) {
@@ -133,7 +140,42 @@ int Session::on_connect(LDAP*, Sockbuf* sb, LDAPURLDesc*, sockaddr*, ldap_conncb
 
 void Session::on_disconnect(LDAP*, Sockbuf*, ldap_conncb*) {}
 
-NWCCODE Session::open(const DirectoryConfig& config) {
+// The connection's own TLS context: the certificate demanded and checked
+// against the description's CAs (or the system's), at least TLS 1.2 and
+// the library's default ciphers. Each of these overrides what libldap took
+// from the environment (LDAPTLS_*) and the user's ldaprc, and the context is
+// made from them alone. Without a context of its own the connection would
+// fall back to libldap's process-wide one, which follows those settings.
+bool Session::set_tls(const DirectoryConfig& config, std::string& why) {
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    const int allow = LDAP_OPT_X_TLS_ALLOW;
+    const int tls12 = LDAP_OPT_X_TLS_PROTOCOL_TLS1_2;
+    const int client_context = 0;
+    struct Setting {
+        int option;
+        const void* value;
+        const char* what;
+    };
+    const Setting settings[] = {
+        {LDAP_OPT_X_TLS_REQUIRE_CERT, &demand, "certificate checks"},
+        {LDAP_OPT_X_TLS_REQUIRE_SAN, &allow, "name checks"},
+        {LDAP_OPT_X_TLS_PROTOCOL_MIN, &tls12, "the lowest TLS version"},
+        {LDAP_OPT_X_TLS_CIPHER_SUITE, nullptr, "the ciphers"},
+        {LDAP_OPT_X_TLS_CACERTDIR, nullptr, "the CA folder"},
+        {LDAP_OPT_X_TLS_CACERTFILE, config.ca_file.empty() ? nullptr : config.ca_file.c_str(), "the CA file"},
+        {LDAP_OPT_X_TLS_NEWCTX, &client_context, "the TLS context"},
+    };
+    for (const Setting& s : settings) {
+        if (ldap_set_option(m_ld, s.option, s.value) == LDAP_OPT_SUCCESS) continue;
+        why = std::string("cannot set ") + s.what;
+        if (s.option == LDAP_OPT_X_TLS_NEWCTX && !config.ca_file.empty())
+            why = "cannot be loaded as PEM CA certificates";
+        return false;
+    }
+    return true;
+}
+
+NWCCODE Session::open(const DirectoryConfig& config, std::string& why) {
     close();
     if (ldap_initialize(&m_ld, config.uri.c_str()) != LDAP_SUCCESS) {
         m_ld = nullptr;
@@ -145,20 +187,19 @@ NWCCODE Session::open(const DirectoryConfig& config) {
     const timeval connect_timeout = to_timeval(config.connect_timeout);
     m_answer_timeout = to_timeval(config.answer_timeout);
     m_answer_ms = config.answer_timeout;
-    const int demand = LDAP_OPT_X_TLS_DEMAND;
-    const int client_context = 0;
-    ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-    ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &connect_timeout);
-    ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &m_answer_timeout);
-    ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
-    if (!config.ca_file.empty()) ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, config.ca_file.c_str());
-    ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &client_context);
-    if (ldap_set_option(m_ld, LDAP_OPT_CONNECT_CB, &m_callbacks) != LDAP_OPT_SUCCESS) {
+    const bool tls = config.start_tls || config.uri.rfind("ldaps://", 0) == 0;
+    if (ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version) != LDAP_OPT_SUCCESS ||
+        ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &connect_timeout) != LDAP_OPT_SUCCESS ||
+        ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &m_answer_timeout) != LDAP_OPT_SUCCESS ||
+        ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_OPT_SUCCESS ||
+        ldap_set_option(m_ld, LDAP_OPT_CONNECT_CB, &m_callbacks) != LDAP_OPT_SUCCESS) {
         close();
         return NWE_CONN_DROPPED;
     }
-
+    if (tls && !set_tls(config, why)) {
+        close();
+        return kTlsSetupFailed;
+    }
     int rc = ldap_connect(m_ld);
     if (rc == LDAP_SUCCESS && config.start_tls) rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
     if (rc != LDAP_SUCCESS) {
@@ -171,15 +212,23 @@ NWCCODE Session::open(const DirectoryConfig& config) {
 void Session::close() {
     if (m_ld) ldap_unbind_ext_s(m_ld, nullptr, nullptr);
     m_ld = nullptr;
+    m_pending = -1;
 }
 
-bool Session::link_is_open() const {
-    if (!m_ld) return false;
+bool Session::link_was_closed() const {
+    if (!m_ld) return true;
     ber_socket_t fd = -1;
-    if (ldap_get_option(m_ld, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0) return false;
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    return getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+    if (ldap_get_option(m_ld, LDAP_OPT_DESC, &fd) != LDAP_OPT_SUCCESS || fd < 0) return true;
+    pollfd link{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    const int ready = poll(&link, 1, 0);
+    if (ready < 0) return true;
+    if (ready == 0) return false;
+    if (link.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) return true;
+    // Readable while no answer is due: the end of the stream, or bytes that
+    // do not end it (a TLS 1.3 session ticket the handshake left unread).
+    char byte = 0;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 bool Session::link_is_private() const {
@@ -194,14 +243,15 @@ bool Session::link_is_private() const {
 }
 
 // Waits for the whole answer to msgid. On no answer in time the request is
-// abandoned and LDAP_TIMEOUT returned.
-int Session::await(int msgid, LDAPMessage*& result) {
+// abandoned and LDAP_TIMEOUT returned, unless keep says to leave it waiting.
+int Session::await(int msgid, LDAPMessage*& result, bool keep) {
     result = nullptr;
     timeval timeout = m_answer_timeout;
     const int rc = ldap_result(m_ld, msgid, LDAP_MSG_ALL, &timeout, &result);
     if (rc > 0) return LDAP_SUCCESS;
     if (result) ldap_msgfree(result);
     result = nullptr;
+    if (rc == 0 && keep) return LDAP_TIMEOUT;
     return no_answer(rc, msgid);
 }
 
@@ -217,10 +267,10 @@ int Session::no_answer(int rc, int msgid) {
     return error < 0 ? error : LDAP_SERVER_DOWN;
 }
 
-Answer Session::finish(int msgid) {
+Answer Session::finish(int msgid, bool keep) {
     Answer answer;
     LDAPMessage* result = nullptr;
-    answer.result = await(msgid, result);
+    answer.result = await(msgid, result, keep);
     if (answer.result != LDAP_SUCCESS) return answer;
     int error = LDAP_OTHER;
     char* text = nullptr;
@@ -239,18 +289,19 @@ Answer Session::finish(int msgid) {
     return answer;
 }
 
-Answer Session::bind(const std::string& dn, const std::string& password) {
+Answer Session::bind(const std::string& dn, const std::string& password, bool with_policy) {
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     PolicyRequest request(m_ld);
     berval credentials = as_berval(password);
     int msgid = -1;
-    const int rc =
-        ldap_sasl_bind(m_ld, dn.c_str(), LDAP_SASL_SIMPLE, &credentials, request.controls(), nullptr, &msgid);
+    const int rc = ldap_sasl_bind(m_ld, dn.c_str(), LDAP_SASL_SIMPLE, &credentials,
+                                  with_policy ? request.controls() : nullptr, nullptr, &msgid);
     if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
     return finish(msgid);
 }
 
-Answer Session::modify_password(const std::string& old_password, const std::string& new_password) {
+Answer Session::modify_password(const std::string& old_password, const std::string& new_password,
+                                const std::function<void()>& meanwhile) {
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     PolicyRequest request(m_ld);
     berval old_value = as_berval(old_password);
@@ -259,18 +310,31 @@ Answer Session::modify_password(const std::string& old_password, const std::stri
     // No user identity: the server changes the password of the bound user.
     const int rc = ldap_passwd(m_ld, nullptr, &old_value, &new_value, request.controls(), nullptr, &msgid);
     if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
-    return finish(msgid);
+    if (meanwhile) meanwhile();
+    // An answer that is late is still awaited once (late_answer): the
+    // server may be busy with the change, e.g. with a costly hash.
+    Answer answer = finish(msgid, true);
+    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
+    return answer;
+}
+
+Answer Session::late_answer() {
+    if (!m_ld || m_pending < 0) return Answer{LDAP_TIMEOUT, PP_noError, {}};
+    const int msgid = m_pending;
+    m_pending = -1;
+    return finish(msgid, false);
 }
 
 int Session::search(const std::string& base, int scope, const std::string& filter, const std::string& attribute,
-                    std::vector<std::string>& values) {
+                    std::vector<std::string>& values, int limit) {
+    limit = std::clamp(limit, 1, max_entries);
     values.clear();
     if (!m_ld) return LDAP_SERVER_DOWN;
     std::array<char*, 2> attributes = {const_cast<char*>(attribute.c_str()), nullptr};
-    timeval limit = m_answer_timeout;
+    timeval time_limit = m_answer_timeout;
     int msgid = -1;
     int rc = ldap_search_ext(m_ld, base.c_str(), scope, filter.c_str(), attributes.data(), 0, nullptr, nullptr,
-                             &limit, max_entries, &msgid);
+                             &time_limit, limit, &msgid);
     if (rc != LDAP_SUCCESS) return rc;
     // One message at a time, so that a server that ignores the size limit
     // cannot make the library hold more than max_entries entries.
@@ -286,7 +350,7 @@ int Session::search(const std::string& base, int scope, const std::string& filte
             return no_answer(rc, msgid);
         }
         if (rc == LDAP_RES_SEARCH_ENTRY) {
-            if (values.size() == max_entries) {
+            if (values.size() == static_cast<std::size_t>(limit)) {
                 ldap_msgfree(message);
                 ldap_abandon_ext(m_ld, msgid, nullptr, nullptr);
                 return LDAP_SUCCESS;
@@ -307,12 +371,16 @@ int Session::search(const std::string& base, int scope, const std::string& filte
     }
 }
 
-Answer Session::modify(const std::string& dn, LDAPMod** changes) {
+Answer Session::modify(const std::string& dn, LDAPMod** changes, const std::function<void()>& meanwhile) {
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     int msgid = -1;
     const int rc = ldap_modify_ext(m_ld, dn.c_str(), changes, nullptr, nullptr, &msgid);
     if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
-    return finish(msgid);
+    if (meanwhile) meanwhile();
+    // As for modify_password: a late answer is awaited once more.
+    Answer answer = finish(msgid, true);
+    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
+    return answer;
 }
 
 }   // namespace nwcalls::ldap

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace nwcalls::ldap {
 inline constexpr int max_entries = 256;
 inline constexpr std::size_t max_incoming = 1024 * 1024;
 
+// Session::open's answer when the connection's TLS settings cannot be put
+// in place (a CA file that does not load): a fault of the description, not
+// of the server.
+inline constexpr NWCCODE kTlsSetupFailed = NWE_REQUESTER_FAILURE;
+
 class Session {
 public:
     Session();
@@ -29,39 +35,54 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Connects, and runs StartTLS when configured (a failed StartTLS never
-    // falls back to a clear link). NWE_OK, or the link code of the failure.
-    NWCCODE open(const DirectoryConfig& config);
+    // falls back to a clear link). NWE_OK; kTlsSetupFailed with the reason
+    // in why; or the link code of the failure.
+    NWCCODE open(const DirectoryConfig& config, std::string& why);
+    NWCCODE open(const DirectoryConfig& config) {
+        std::string why;
+        return open(config, why);
+    }
     void close();
     bool is_open() const { return m_ld != nullptr; }
 
     // Whether a password may travel over this link: TLS is in place, or the
     // socket's peer is a loopback address.
     bool link_is_private() const;
-    // Whether the session still has a socket connected to its peer (a
-    // server that went away since the last call leaves it without).
-    bool link_is_open() const;
+    // Whether the server has closed the link (or it broke) while nothing was
+    // asked of it: the peer has shut its side (POLLRDHUP, POLLHUP) or the
+    // stream has reached its end. A socket the server closed still has its
+    // peer, so getpeername cannot tell.
+    bool link_was_closed() const;
 
     // A simple bind, and the password modify extended operation of the
-    // bound user, both with the password-policy request control.
-    Answer bind(const std::string& dn, const std::string& password);
-    Answer modify_password(const std::string& old_password, const std::string& new_password);
-    // A modify request on dn (Active Directory's password change), and
-    // whether the link is encrypted (TLS in place, wherever the peer is).
-    Answer modify(const std::string& dn, LDAPMod** changes);
+    // bound user, both with the password-policy request control (a bind
+    // that only checks a password can go without). meanwhile
+    // runs once the modify request is sent, while the server works on it.
+    Answer bind(const std::string& dn, const std::string& password, bool with_policy = true);
+    Answer modify_password(const std::string& old_password, const std::string& new_password,
+                           const std::function<void()>& meanwhile = {});
+    // After modify_password gave LDAP_TIMEOUT: waits once more, at most the
+    // answer timeout, for its answer.
+    Answer late_answer();
+    // A modify request on dn (Active Directory's password change), with
+    // meanwhile and late_answer as for modify_password; and whether the
+    // link is encrypted (TLS in place, wherever the peer is).
+    Answer modify(const std::string& dn, LDAPMod** changes, const std::function<void()>& meanwhile = {});
     bool link_is_encrypted() const { return m_ld != nullptr && ldap_tls_inplace(m_ld); }
 
     // Entries of a search under base (scope LDAP_SCOPE_ONELEVEL or
     // LDAP_SCOPE_SUBTREE), with the first value of attribute for each, in
     // the order the server returns them; an entry without it gives an empty
-    // value; at most max_entries of them, a longer answer cut short and
-    // still LDAP_SUCCESS. Returns the LDAP result code.
+    // value; at most limit (up to max_entries) of them, a longer answer cut
+    // short and still LDAP_SUCCESS. Returns the LDAP result code.
     int search(const std::string& base, int scope, const std::string& filter, const std::string& attribute,
-               std::vector<std::string>& values);
+               std::vector<std::string>& values, int limit = max_entries);
 
 private:
-    int await(int msgid, LDAPMessage*& result);
+    bool set_tls(const DirectoryConfig& config, std::string& why);
+    int await(int msgid, LDAPMessage*& result, bool keep);
     int no_answer(int rc, int msgid);
-    Answer finish(int msgid);
+    Answer finish(int msgid, bool keep = false);
     static int on_connect(LDAP* ld, Sockbuf* sb, LDAPURLDesc* url, sockaddr* address, ldap_conncb* callbacks);
     static void on_disconnect(LDAP* ld, Sockbuf* sb, ldap_conncb* callbacks);
 
@@ -69,6 +90,7 @@ private:
     timeval m_answer_timeout{};
     std::chrono::milliseconds m_answer_ms{0};
     ldap_conncb m_callbacks{};   // libldap keeps a pointer to it while m_ld lives
+    int m_pending = -1;          // a password modify request sent but not answered
 };
 
 }   // namespace nwcalls::ldap

@@ -10,11 +10,14 @@
 
 namespace nwcalls {
 
+void Network::add(FileServer server) {
+    index.emplace(folded(server.name), servers.size());
+    servers.push_back(std::move(server));
+}
+
 const FileServer* find_server(const Network& network, std::string_view name) {
-    for (const FileServer& server : network.servers) {
-        if (equal_ignoring_case(server.name, name)) return &server;
-    }
-    return nullptr;
+    auto it = network.index.find(folded(name));
+    return it == network.index.end() ? nullptr : &network.servers[it->second];
 }
 
 FileServer* find_server(Network& network, std::string_view name) {
@@ -57,6 +60,18 @@ NWCCODE decide_change(const FileServer& server, std::string_view object_name, NW
     if (!hash) return NWE_STORE_FAILED;
     new_hash = std::move(*hash);
     return kPasswordChanged;
+}
+
+std::int64_t change_work(const BinderyUser& user) {
+    auto units = [](const std::string& hash) { return std::max<std::int64_t>(1, check_work(hash)); };
+    std::int64_t current = units(user.hash);
+    if (!user.rules.unique) return current;
+    std::int64_t work = 2 * current;
+    for (std::int64_t i = 0; i < user.rules.history; ++i) {
+        auto at = static_cast<std::size_t>(i);
+        work += at < user.previous.size() ? units(user.previous[at]) : 1;
+    }
+    return work;
 }
 
 void apply_change(BinderyUser& user, const std::string& new_hash) {

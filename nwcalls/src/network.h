@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "answers.h"
@@ -38,6 +39,10 @@ struct FileServer {
 
 struct Network {
     std::vector<FileServer> servers;
+    // Each server's place in servers under its folded name.
+    std::unordered_map<std::string, std::size_t> index;
+
+    void add(FileServer server);
 };
 
 // The server or user of that name, ignoring case; null when there is none.
@@ -54,6 +59,25 @@ const BinderyUser* find_user(const FileServer& server, std::string_view name);
 // cannot make one).
 NWCCODE decide_change(const FileServer& server, std::string_view object_name, NWOBJ_TYPE type,
                       std::string_view old_password, std::string_view new_password, std::string& new_hash);
+
+// The work of the hash checks of one change, in the units of check_work()
+// (hash.h). A change on one server checks the old password against the
+// current hash and, for a user with unique passwords, the new one against
+// the current hash and each earlier one kept: at most 2 + 64 checks. It may
+// cost at most kMaxServerWork, which is what 64 earlier hashes the library
+// made itself need; one change of the program reaches at most
+// kServersPerChange servers, which together may cost at most
+// kMaxChangeWork (about 3 s of checks on a 2020s desktop). A description
+// asking for more is refused.
+inline constexpr std::int64_t kMaxServerWork = 66;
+inline constexpr std::int64_t kMaxChangeWork = 132;
+inline constexpr std::size_t kServersPerChange = 8;
+
+// The most the next change of the user's password can cost: the checks it
+// makes, each at least one unit, counting the earlier hashes that
+// `history` will keep as whole units where they are not there yet. A change
+// the library stores never raises it.
+std::int64_t change_work(const BinderyUser& user);
 
 // Makes new_hash the user's password, remembering the old hash as the
 // rules say.

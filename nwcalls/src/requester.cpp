@@ -64,37 +64,44 @@ NWCCODE Requester::start() {
     reset();
     const char* config = std::getenv("NWCALLS_CONFIG");
     std::string path, error;
+    std::shared_ptr<DescriptionFile> file;
     if (config != nullptr && config[0] != '\0') {
         // A description reached through a symbolic link is changed where it
         // really is, not by putting a file in the link's place.
         char* real = ::realpath(config, nullptr);
         path = real != nullptr ? real : config;
         std::free(real);
+        file = DescriptionFile::open(path, Ownership::Anyone, error);
     } else {
         path = demo_copy_path(error);
-        if (path.empty() || !ensure_demo_copy(path, error)) {
-            report(error);
-            return NWE_REQUESTER_FAILURE;
-        }
+        if (!path.empty()) file = open_demo_copy(path, error);
     }
-    NWCCODE code = start_from(path);
+    if (file == nullptr) {
+        report(error);
+        return NWE_REQUESTER_FAILURE;
+    }
+    NWCCODE code = start_from(file);
     if (code != NWE_OK) reset();
     return code;
 }
 
-NWCCODE Requester::start_from(const std::string& path) {
+NWCCODE Requester::start_from(const std::shared_ptr<DescriptionFile>& file) {
     std::string text, error;
+    FileIdentity identity;
     Description d;
-    if (!read_text_file(path, text, error) || !read_description(text, path, d, error)) {
+    const std::string& path = file->path();
+    if (file->read(nullptr, text, identity, error) != ReadOutcome::Read ||
+        !read_description(text, path, d, error)) {
         report(error);
         return NWE_REQUESTER_FAILURE;
     }
-    auto network = std::make_shared<EmbeddedNetwork>(d.network, path);
-    for (const Attachment& a : in_handle_order(d.workstation)) {
+    auto network = std::make_shared<EmbeddedNetwork>(std::move(d), std::move(text), identity, file);
+    const Description& described = network->description();
+    for (const Attachment& a : in_handle_order(described.workstation)) {
         Connection c;
         c.attached_in_use = a.in_use;
         c.drops_after_start = a.drops_after_start;
-        c.transport = transport_for(d, a.server, network, error);
+        c.transport = transport_for(described, a.server, network, error);
         if (c.transport == nullptr) {
             report(path + ": " + error);
             return NWE_REQUESTER_FAILURE;
@@ -104,10 +111,10 @@ NWCCODE Requester::start_from(const std::string& path) {
     // The identity and the server list come from the home connection: a
     // home server that cannot be reached leaves nothing to work with.
     if (m_connections.empty() || !answers(m_connections.front())) {
-        report(path + ": the home server \"" + d.workstation.home + "\" does not answer");
+        report(path + ": the home server \"" + described.workstation.home + "\" does not answer");
         return NWE_REQUESTER_FAILURE;
     }
-    m_login = d.workstation.login;
+    m_login = described.workstation.login;
     m_login_time = now_as_login_time();
     return NWE_OK;
 }

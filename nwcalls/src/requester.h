@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nwcalls.h"
+#include "store.h"
 #include "transport.h"
 
 namespace nwcalls {
@@ -45,7 +46,7 @@ public:
     const std::array<std::uint8_t, NW_LOGIN_TIME_LEN>& login_time() const { return m_login_time; }
 
 private:
-    NWCCODE start_from(const std::string& path);
+    NWCCODE start_from(const std::shared_ptr<DescriptionFile>& file);
 
     std::vector<Connection> m_connections;   // [0] is handle 1
     std::string m_login;

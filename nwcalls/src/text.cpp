@@ -20,6 +20,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        c = fold_case(c);
+    return out;
+}
+
 bool wildcard_match(std::string_view pattern, std::string_view name) {
     // Iterative matching with one remembered star: linear in practice and
     // never recursive, whatever the pattern holds.

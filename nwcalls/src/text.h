@@ -17,6 +17,10 @@ char fold_case(char c);
 
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
+// The name with every byte in upper case: a key under which names equal
+// ignoring case meet.
+std::string folded(std::string_view name);
+
 // Matches name against pattern ignoring case; "*" stands for any run of
 // bytes (also none), "?" for exactly one byte.
 bool wildcard_match(std::string_view pattern, std::string_view name);

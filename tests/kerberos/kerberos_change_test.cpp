@@ -19,7 +19,6 @@
 
 #include "answers.h"
 #include "kerberos.h"
-#include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "mit_realm.h"
 #include "slapd_fixture.h"
@@ -193,8 +192,7 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
         {"the password service is gone", m_realm.kdc_port(), free_loopback_port(), NWE_CONN_DROPPED},
         // The request reached it and may yet be carried out: the old
         // password working now tells nothing.
-        {"the password service accepts and never answers", m_realm.kdc_port(), silent.port(),
-         krb::NWE_OUTCOME_UNKNOWN},
+        {"the password service accepts and never answers", m_realm.kdc_port(), silent.port(), NWE_OUTCOME_UNKNOWN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -127,16 +127,19 @@ bool port_closed(int port) {
     return false;
 }
 
-// The fixture's SilentListener in a process of its own. The program runs in
-// a child forked from this process, and a listener thread here would leave
-// that child holding heap blocks that only the thread's stack points to,
-// which the leak checker then reports.
-class SilentProcess {
+// The fixture's SilentListener, or an LdapRelay in front of a slapd, in a
+// process of its own. The program runs in a child forked from this
+// process, and a listener thread here would leave that child holding heap
+// blocks that only the thread's stack points to, which the leak checker
+// then reports.
+class ListenerProcess {
 public:
-    SilentProcess() = default;
-    ~SilentProcess() { stop(); }
-    SilentProcess(const SilentProcess&) = delete;
-    SilentProcess& operator=(const SilentProcess&) = delete;
+    ListenerProcess() = default;
+    // A relay to the slapd on server_port, with this fault.
+    ListenerProcess(int server_port, LdapRelay::Fault fault) : m_server_port(server_port), m_fault(fault) {}
+    ~ListenerProcess() { stop(); }
+    ListenerProcess(const ListenerProcess&) = delete;
+    ListenerProcess& operator=(const ListenerProcess&) = delete;
 
     bool start(std::string& error) {
         int down[2], up[2];
@@ -158,6 +161,7 @@ public:
     }
 
     int port() const { return m_port; }
+    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(m_port) + "/"; }
 
     // Stops the listener; the connections it accepted.
     std::size_t stop() {
@@ -174,18 +178,24 @@ public:
     }
 
 private:
-    [[noreturn]] static void serve(int down, int up) {
-        SilentListener listener;
+    [[noreturn]] void serve(int down, int up) {
         std::string error;
-        int port = listener.start("127.0.0.1", error) ? listener.port() : -1;
+        SilentListener listener;
+        LdapRelay relay(m_server_port, m_fault);
+        const bool relaying = m_server_port > 0;
+        int port = -1;
+        if (relaying ? relay.start(error) : listener.start("127.0.0.1", error))
+            port = relaying ? relay.port() : listener.port();
         char bye = 0;
         if (write(up, &port, sizeof port) == sizeof port && read(down, &bye, 1) >= 0) {
-            const std::size_t connections = listener.connections();
+            const std::size_t connections = relaying ? relay.connections() : listener.connections();
             if (write(up, &connections, sizeof connections) < 0) _exit(1);
         }
         _exit(0);   // no destructors or exit handlers of the test process
     }
 
+    int m_server_port = 0;
+    LdapRelay::Fault m_fault = LdapRelay::Fault::None;
     pid_t m_pid = -1;
     int m_down = -1, m_up = -1;
     int m_port = 0;
@@ -341,7 +351,7 @@ TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersC
 }
 
 TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersChange) {
-    SilentProcess silent;
+    ListenerProcess silent;
     std::string error;
     ASSERT_TRUE(silent.start(error)) << error;
     const std::string silent_fields = "uri = \"ldap://127.0.0.1:" + std::to_string(silent.port()) +
@@ -359,6 +369,49 @@ TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersC
     EXPECT_LE(1u, silent.stop()) << "connections it accepted";
     EXPECT_EQ("FS1 FS2", binding("alice", "goodpass9"));
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "ALICE1")) << "the real FS3 was never asked";
+}
+
+// The link to FS2, opened at start-up, is closed by its idle timeout while
+// the window is open: it is opened afresh, and every line is true.
+TEST_F(ProgramOnDirectories, ALinkClosedWhileTheWindowWasOpenIsOpenedAfresh) {
+    SlapdOptions o = file_server_options(2);
+    o.idle_timeout = 1;
+    SlapdServer idle;
+    std::string error;
+    ASSERT_TRUE(idle.start(o, error)) << error;
+    const std::string description = workstation(
+        "ALICE", {server(1).toml_fields(quick), idle.toml_fields(quick), server(3).toml_fields(quick)});
+    // slapd looks for idle links about once a second.
+    Step wait = [](Script&) { std::this_thread::sleep_for(3500ms); };
+    RunResult run = run_change(description, "ALICE1", "Fresh.Link9", Answer::Ok, wait);
+    ExpectNoFailures(run);
+    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}),
+              run.first("report"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_TRUE(idle.can_bind(idle.user_dn("alice"), "Fresh.Link9"));
+}
+
+// FS2's change is answered falsely (success, nothing changed), FS3's
+// request is lost on a link that stays silent: neither may read "Password
+// Changed", and FS3's line claims neither outcome.
+TEST_F(ProgramOnDirectories, FalseAndLostAnswersGiveTrueLines) {
+    ListenerProcess false_success(server(2).port(), LdapRelay::Fault::FalseSuccess);
+    ListenerProcess lost(server(3).port(), LdapRelay::Fault::RequestLost);
+    std::string error;
+    ASSERT_TRUE(false_success.start(error)) << error;
+    ASSERT_TRUE(lost.start(error)) << error;
+    auto through = [](const ListenerProcess& relay, SlapdServer& s) {
+        return "uri = \"" + relay.uri() + "\"\nuser_base = \"" + s.people_base() + "\"\n" + quick;
+    };
+    const std::string description = workstation(
+        "ALICE", {server(1).toml_fields(quick), through(false_success, server(2)), through(lost, server(3))});
+    RunResult run = run_change(description, "ALICE1", "Settled.99");
+    ExpectNoFailures(run);
+    EXPECT_EQ(report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password May Have Changed on FS3"}),
+              run.first("report"));
+    EXPECT_EQ("OK | Try Again", run.first("captions"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ("FS1", binding("alice", "Settled.99"));
 }
 
 TEST_F(ProgramOnDirectories, NamesWithMetacharactersReachNoOtherEntry) {

@@ -91,13 +91,17 @@ std::string slapd_conf(const std::string& dir, const SlapdOptions& o) {
          "moduleload ppolicy\n"
       << "pidfile " << dir << "/slapd.pid\n"
       << "argsfile " << dir << "/slapd.args\n";
+    if (o.idle_timeout > 0) c << "idletimeout " << o.idle_timeout << "\n";
     if (o.tls) {
         c << "TLSCACertificateFile " << o.tls->ca_file << "\n"
           << "TLSCertificateFile " << o.tls->cert_file << "\n"
           << "TLSCertificateKeyFile " << o.tls->key_file << "\n";
     }
+    // The data is a test's, thrown away after it: no flush to disk for
+    // every write, which would make each change wait on the disk.
     c << "database mdb\n"
          "maxsize 16777216\n"
+         "dbnosync\n"
       << "suffix \"" << o.suffix << "\"\n"
       << "rootdn \"cn=admin," << o.suffix << "\"\n"
       << "directory " << dir << "/db\n"
@@ -108,8 +112,11 @@ std::string slapd_conf(const std::string& dir, const SlapdOptions& o) {
       << "access to attrs=userPassword\n";
     for (const auto& u : o.users)
         if (!u.may_change) c << "  by dn.exact=\"uid=" << u.uid << ",ou=people," << o.suffix << "\" read\n";
-    c << "  by self write\n  by anonymous auth\n  by * none\n"
-         "access to * by * read\n";
+    c << "  by self write\n  by anonymous auth\n  by * none\n";
+    if (o.hide_people)
+        c << "access to dn.children=\"ou=people," << o.suffix
+          << "\"\n  by users read\n  by anonymous auth\n  by * none\n";
+    c << "access to * by * read\n";
     return c.str();
 }
 
@@ -236,9 +243,24 @@ bool SlapdServer::start(const SlapdOptions& options, std::string& error) {
     return false;
 }
 
+bool SlapdServer::restart(std::string& error) {
+    const int port = m_port;
+    stop();
+    // The old listener's port may take a moment to be free again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (launch_on(port, error)) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
 bool SlapdServer::launch(std::string& error) {
+    return launch_on(free_loopback_port(), error);
+}
+
+bool SlapdServer::launch_on(int port, std::string& error) {
     const std::string& dir = m_dir.path();
-    m_port = free_loopback_port();
+    m_port = port;
     const std::string log = dir + "/slapd.log";
     m_pid = spawn({"slapd", "-h", uri(), "-f", dir + "/slapd.conf", "-d", "0"}, log);
     if (m_pid < 0) {
@@ -373,6 +395,128 @@ void SilentListener::serve() {
     }
     for (std::size_t i = 1; i < fds.size(); ++i)
         close(fds[i].fd);
+}
+
+namespace {
+
+// The protocol-op tag of the LDAP message at the start of data, or 0.
+unsigned char op_tag(const unsigned char* data, std::size_t size) {
+    if (size < 2 || data[0] != 0x30) return 0;
+    std::size_t at = 2 + ((data[1] & 0x80) ? (data[1] & 0x7f) : 0);
+    if (size < at + 2 || data[at] != 0x02) return 0;
+    at += 2 + data[at + 1];
+    return at < size ? data[at] : 0;
+}
+
+constexpr unsigned char kExtendedRequest = 0x77, kExtendedResponse = 0x78;
+
+int connect_loopback(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// An ExtendedResponse of success to the request with this message ID.
+std::string extended_success(int id) {
+    const std::string op = std::string("\x78\x07\x0a\x01\x00\x04\x00\x04\x00", 9);
+    const std::string inner = std::string("\x02\x01", 2) + static_cast<char>(id) + op;
+    return std::string("\x30", 1) + static_cast<char>(inner.size()) + inner;
+}
+
+}   // namespace
+
+LdapRelay::~LdapRelay() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    for (std::thread& t : m_threads)
+        if (t.joinable()) t.join();
+    if (m_socket >= 0) close(m_socket);
+}
+
+bool LdapRelay::start(std::string& error) {
+    m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(m_socket, 16) != 0 || getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        error = "the relay cannot listen";
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+    return true;
+}
+
+void LdapRelay::serve() {
+    while (!m_stop) {
+        pollfd listening{m_socket, POLLIN, 0};
+        if (poll(&listening, 1, 20) <= 0) continue;
+        const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        const int server = connect_loopback(m_server_port);
+        if (server < 0) {
+            close(client);
+            continue;
+        }
+        const bool first = m_connections++ == 0;
+        m_threads.emplace_back([this, client, server, first] { relay(client, server, first); });
+    }
+}
+
+// Relays both ways until either side closes or the relay stops; the fault
+// applies to the first connection only.
+void LdapRelay::relay(int client, int server, bool first) {
+    const Fault fault = first ? m_fault : Fault::None;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> held;
+    bool open = true;
+    while (!m_stop && open) {
+        for (auto it = held.begin(); it != held.end();) {
+            if (std::chrono::steady_clock::now() < it->first) {
+                ++it;
+                continue;
+            }
+            send_all(client, it->second);
+            it = held.erase(it);
+        }
+        pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        if (poll(fds, 2, 10) <= 0) continue;
+        for (int side = 0; side < 2 && open; ++side) {
+            if (!(fds[side].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            unsigned char buffer[65536];
+            const ssize_t n = read(fds[side].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                open = false;
+                break;
+            }
+            std::string bytes(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n));
+            const unsigned char tag = op_tag(buffer, static_cast<std::size_t>(n));
+            if (side == 0) {   // from the client
+                if (tag == kExtendedRequest && fault == Fault::RequestLostAndClose) open = false;
+                if (tag == kExtendedRequest && fault == Fault::FalseSuccess)
+                    send_all(client, extended_success(message_id(buffer, static_cast<std::size_t>(n))));
+                const bool lost = fault == Fault::RequestLost || fault == Fault::RequestLostAndClose ||
+                                  fault == Fault::FalseSuccess;
+                if (!(tag == kExtendedRequest && lost)) send_all(server, bytes);
+            } else {   // from the server
+                if (tag == kExtendedResponse && fault == Fault::AnswerLost) continue;
+                if (tag == kExtendedResponse && fault == Fault::AnswerLate) {
+                    held.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delay_ms),
+                                      bytes);
+                    continue;
+                }
+                send_all(client, bytes);
+            }
+        }
+    }
+    close(client);
+    close(server);
 }
 
 int free_loopback_port() {

@@ -43,6 +43,8 @@ struct SlapdOptions {
     std::vector<std::string> servers;        // device objects under ou=servers, added in this order
     std::string extra_ldif;                  // further entries, appended to the data as given
     const TestCa* tls = nullptr;             // serve StartTLS with this CA's server certificate
+    int idle_timeout = 0;                    // seconds; slapd's idletimeout closes idle links (0: never)
+    bool hide_people = false;                // anonymous users may bind but not see the entries under ou=people
 };
 
 class SlapdServer {
@@ -60,6 +62,10 @@ public:
     // Stops the instance by its PID (SIGTERM, then SIGKILL after a few
     // seconds) and waits for it. The data stays until the object goes.
     void stop();
+
+    // Stops the instance and starts it again on the same port with the same
+    // data, as an administrator's restart does.
+    bool restart(std::string& error);
 
     bool running() const { return m_pid > 0; }
     int port() const { return m_port; }
@@ -85,6 +91,7 @@ public:
 
 private:
     bool launch(std::string& error);
+    bool launch_on(int port, std::string& error);
 
     TempDir m_dir;
     std::string m_suffix;
@@ -123,6 +130,47 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_bytes{0};
     std::atomic<std::size_t> m_connections{0};
+    std::thread m_thread;
+};
+
+// A TCP relay of the tests' own between a client and a real slapd, on a
+// free loopback port, that can lose the password modify request or its
+// answer on the first connection it relays (later ones, such as a client's
+// fresh connection to check what happened, are relayed as they are). It
+// reads whole LDAP messages per read, as small messages on loopback come.
+class LdapRelay {
+public:
+    enum class Fault {
+        None,
+        AnswerLate,            // the extended operation's answer is held for `delay`, then sent
+        AnswerLost,            // the server makes the change; its answer never reaches the client
+        RequestLost,           // the request never reaches the server, and nothing comes back
+        RequestLostAndClose,   // the request never reaches the server; the link is then closed
+        FalseSuccess,          // the request never reaches the server; the relay answers success
+    };
+    LdapRelay(int server_port, Fault fault, int delay_ms = 0)
+        : m_server_port(server_port), m_fault(fault), m_delay_ms(delay_ms) {}
+    ~LdapRelay();
+    LdapRelay(const LdapRelay&) = delete;
+    LdapRelay& operator=(const LdapRelay&) = delete;
+
+    bool start(std::string& error);
+    int port() const { return m_port; }
+    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    std::size_t connections() const { return m_connections.load(); }
+
+private:
+    void serve();
+    void relay(int client, int server, bool first);
+
+    int m_server_port;
+    Fault m_fault;
+    int m_delay_ms;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_connections{0};
+    std::vector<std::thread> m_threads;
     std::thread m_thread;
 };
 

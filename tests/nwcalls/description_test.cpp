@@ -273,16 +273,16 @@ TEST_P(PlantedDemoCopy, IsRefusedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plants, PlantedDemoCopy,
-    ::testing::Values(PlantedCase{"Fifo", [](const std::string& copy) { ::mkfifo(copy.c_str(), 0600); }, "alone"},
-                      PlantedCase{"WritableByOthers",
-                                  [](const std::string& copy) {
-                                      std::ofstream(copy) << "# someone else's\n";
-                                      ::chmod(copy.c_str(), 0666);
-                                  },
-                                  "alone"},
-                      PlantedCase{"LinkElsewhere",
-                                  [](const std::string& copy) { ::symlink("/etc/hostname", copy.c_str()); },
-                                  "alone"}),
+    ::testing::Values(
+        PlantedCase{"Fifo", [](const std::string& copy) { ::mkfifo(copy.c_str(), 0600); }, "not a regular file"},
+        PlantedCase{"WritableByOthers",
+                    [](const std::string& copy) {
+                        std::ofstream(copy) << "# someone else's\n";
+                        ::chmod(copy.c_str(), 0666);
+                    },
+                    "alone"},
+        PlantedCase{"LinkElsewhere", [](const std::string& copy) { ::symlink("/etc/hostname", copy.c_str()); },
+                    "symbolic link"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoNetwork, SharedStateFolderIsRefused) {

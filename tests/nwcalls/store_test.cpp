@@ -20,7 +20,7 @@ using nwtest::NetworkTest;
 
 // GUEST and ADMIN on FS1; GUEST's password may not be one of its last three.
 const char* const kTwoUsers = R"(
-# A comment the rewrite drops.
+# A comment the store keeps.
 [workstation]
 home = "FS1"
 login = "GUEST"
@@ -164,12 +164,13 @@ TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
     std::string before = nwtest::read_file(m_config);
     int status = in_child([&] {
         ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64, 64};
+        rlimit limit{200, 200};   // less than the description, more than the line on standard error
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::testing::internal::CaptureStderr();
         NWCCODE failed = change("FS1", "GUEST", "DEMO", "NEWPASS");
-        ::testing::internal::GetCapturedStderr();
+        std::string said = ::testing::internal::GetCapturedStderr();
         if (failed != NWE_STORE_FAILED) return 1;
+        if (said.find(": cannot write: File too large; the change was not made") == std::string::npos) return 3;
         // Nothing changed in memory either: the old password still decides.
         return change("FS1", "GUEST", "NEWPASS", "X") == 0xFF ? 0 : 2;
     });
@@ -177,6 +178,19 @@ TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(nwtest::read_file(m_config), before);
     EXPECT_EQ(files_in(m_dir), 2u) << "no temporary file left behind";
     EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_OK);
+}
+
+// A lock file that cannot be made: the change is not made, and standard
+// error says why in the system's words.
+TEST_F(NetworkTest, LockThatCannotBeMadeNamesTheReason) {
+    ASSERT_EQ(start(two_users()), NWE_OK);
+    std::filesystem::create_directory(m_config + ".lock");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_STORE_FAILED);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(m_config + ".lock: cannot be created or opened: Is a directory; the change was not made"),
+              std::string::npos)
+        << said;
 }
 
 TEST_F(NetworkTest, DescriptionBrokenSinceStartFailsTheChange) {
@@ -189,15 +203,6 @@ TEST_F(NetworkTest, DescriptionBrokenSinceStartFailsTheChange) {
     EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_STORE_FAILED);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(nwtest::read_file(m_config), "broken [");
-}
-
-TEST_F(NetworkTest, RewrittenFileKeepsEverythingButComments) {
-    ASSERT_EQ(start(two_users()), NWE_OK);
-    ASSERT_EQ(change("FS1", "ADMIN", "ROOT", "ROOT2"), NWE_OK);
-    std::string after = nwtest::read_file(m_config);
-    EXPECT_EQ(after.find("A comment"), std::string::npos);
-    EXPECT_NE(after.find("history = 2"), std::string::npos) << after;
-    EXPECT_NE(after.find(nwtest::hash_of("DEMO")), std::string::npos) << "GUEST's hash is kept";
 }
 
 }   // namespace
@@ -224,11 +229,13 @@ TEST_F(NetworkTest, DescriptionReachedThroughALinkIsChangedWhereItIs) {
 // (and may have changed) in the meantime is kept.
 TEST_F(NetworkTest, FileMadeOnceKeepsOneThatIsThere) {
     std::string path = m_dir + "/made.toml", error;
-    ASSERT_TRUE(nwcalls::create_file_once(path, "first", error)) << error;
+    auto file = nwcalls::DescriptionFile::open(path, nwcalls::Ownership::Anyone, error);
+    ASSERT_NE(file, nullptr) << error;
+    ASSERT_TRUE(file->create_once("first", error)) << error;
     EXPECT_EQ(nwtest::mode_of(path), 0600u);
-    ASSERT_TRUE(nwcalls::create_file_once(path, "second", error)) << error;
+    ASSERT_TRUE(file->create_once("second", error)) << error;
     EXPECT_EQ(nwtest::read_file(path), "first");
-    EXPECT_EQ(files_in(m_dir), 1u) << "no temporary file is left";
+    EXPECT_EQ(files_in(m_dir), 2u) << "the file and its lock, no temporary file";
 }
 
 }   // namespace

@@ -69,6 +69,22 @@ TEST_P(AlertBoxCases, ShowsAndAnswers) {
 
 Step still_up = [](Script& s) { s.check(s.alert().shown, "the box is still up"); };
 
+// Thirty lines: the box shows as many as it holds and says that more were cut.
+const std::string kThirtyLines = [] {
+    std::string text;
+    for (int i = 1; i <= 30; ++i)
+        text += (i > 1 ? "|L" : "L") + std::to_string(i);
+    return text;
+}();
+
+std::vector<std::string> first_lines_then_cut(int shown) {
+    std::vector<std::string> lines;
+    for (int i = 1; i < shown; ++i)
+        lines.push_back("L" + std::to_string(i));
+    lines.push_back("...");
+    return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlertBoxCases,
     ::testing::Values(
@@ -80,6 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {[](Script& s) { s.click_alert_button(2); }},
                   2},
+        AlertCase{"LongTextIsCutWithAnEllipsisLine",
+                  kThirtyLines.c_str(),
+                  "OK",
+                  first_lines_then_cut(24),
+                  {"OK"},
+                  nullptr,
+                  {[](Script& s) { s.key(VK_RETURN); }},
+                  1},
         AlertCase{"EscapeWithOneButtonGivesTwo",
                   "Done",
                   "OK",

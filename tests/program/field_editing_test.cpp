@@ -62,9 +62,9 @@ TEST_F(DemoNetworkTest, AfterTryAgainTabIntoAFieldAndTypingReplacesItsText) {
     EXPECT_EQ(run.first("focus"), "OldPasswordEdit");
     EXPECT_EQ(run.first("new field"), "newpass1");
     EXPECT_EQ(run.first("retype field"), "newpass1");
-    // FS1 and FS3 hold NEW by now; FS2 still takes DEMO and now NEWPASS1.
-    EXPECT_EQ(run.first("second report"),
-              "Invalid Password on KELVORA_FS1|Password Changed on KELVORA_FS2|Invalid Password on KELVORA_FS3|");
+    // FS1 and FS3 hold NEW by now, and Try Again unselected them; FS2 still
+    // takes DEMO and now NEWPASS1.
+    EXPECT_EQ(run.first("second report"), "Password Changed on KELVORA_FS2|");
     EXPECT_EQ(run.exit_status, 0);
 }
 

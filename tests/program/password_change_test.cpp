@@ -13,17 +13,6 @@
 
 namespace {
 
-// Types the three fields, starting from OldPasswordEdit.
-Step Fill(const std::string& old_password, const std::string& new_password, const std::string& retyped) {
-    return [=](Script& s) {
-        s.type(old_password);
-        s.key(VK_TAB);
-        s.type(new_password);
-        s.key(VK_TAB);
-        s.type(retyped);
-    };
-}
-
 Step Press(UINT vk) {
     return [vk](Script& s) { s.key(vk); };
 }

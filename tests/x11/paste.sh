@@ -8,11 +8,12 @@
 #
 # First change, new password "demo": the home server takes it (proof that
 # the pasted old password was right), KELVORA_FS2 finds it too short and
-# KELVORA_FS3 has had it: the report offers Try Again. Then every field is
-# retyped after a Tab into it, the new password "newpass1" goes through on
-# all three servers, and the stored hashes are of NEWPASS1: had Tab appended
-# in the place of replacing, the old password would have been DEMODEMO and
-# the new one DEMONEWPASS1.
+# KELVORA_FS3 has had it: the report offers Try Again, which unselects the
+# home server, changed already. Then every field is retyped after a Tab into
+# it, the new password "newpass1" goes through on the two servers still
+# selected, and their stored hashes are of NEWPASS1: had Tab appended in the
+# place of replacing, the old password would have been DEMODEMO and the new
+# one DEMONEWPASS1.
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
@@ -120,10 +121,11 @@ xdotool key Return
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status after OK: the second change did not succeed everywhere; stderr: $(cat "$WORK/stderr")"
 
-for server in KELVORA_FS1 KELVORA_FS2 KELVORA_FS3; do
+for server in KELVORA_FS2 KELVORA_FS3; do
   hash=$(hash_on "$server")
   matches NEWPASS1 "$hash" || fail "$server does not take NEWPASS1 (a field kept or appended to its old text)"
 done
+matches DEMO "$(hash_on KELVORA_FS1)" || fail "KELVORA_FS1, unselected by Try Again, was changed again"
 kill "$XCLIP_PID" 2>/dev/null || true
 XCLIP_PID=""
 echo "1 passed, 0 failed"

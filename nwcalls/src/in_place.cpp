@@ -1,0 +1,205 @@
+// Edits at the parser's positions, checked by parsing the result.
+#include "in_place.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "text.h"
+
+namespace nwcalls {
+namespace {
+
+const toml::table* find_named(const toml::table& parent, std::string_view key, std::string_view name) {
+    const toml::array* array = parent[key].as_array();
+    if (array == nullptr) return nullptr;
+    for (const toml::node& element : *array) {
+        const toml::table* table = element.as_table();
+        if (table == nullptr) continue;
+        const toml::value<std::string>* value = (*table)["name"].as_string();
+        if (value != nullptr && equal_ignoring_case(value->get(), name)) return table;
+    }
+    return nullptr;
+}
+
+const toml::table* find_user_table(const toml::table& document, std::string_view server, std::string_view user) {
+    const toml::table* server_table = find_named(document, "servers", server);
+    return server_table == nullptr ? nullptr : find_named(*server_table, "users", user);
+}
+
+bool writes_previous(const toml::table& user_table, const BinderyUser& user) {
+    return !user.previous.empty() || user_table.contains("previous");
+}
+
+toml::array hash_array(const std::vector<std::string>& hashes) {
+    toml::array array;
+    for (const std::string& hash : hashes)
+        array.push_back(hash);
+    return array;
+}
+
+// Whether reparsed means document with exactly the user's change: the new
+// values are there, and with the document's old values put in their place
+// the two are equal. The comparison is made in place, without a copy of
+// the whole document: the new values are set aside and then moved back,
+// so that their positions stay those of the new text.
+bool means_exactly_the_change(toml::table& reparsed, const toml::table& document, std::string_view server,
+                              const BinderyUser& user) {
+    auto* mine = const_cast<toml::table*>(find_user_table(reparsed, server, user.name));
+    const toml::table* theirs = find_user_table(document, server, user.name);
+    if (mine == nullptr || theirs == nullptr) return false;
+    const bool previous = writes_previous(*theirs, user);
+    auto* new_hash = mine->get_as<std::string>("hash");
+    auto* new_previous = mine->get_as<toml::array>("previous");
+    const auto* old_hash = theirs->get_as<std::string>("hash");
+    if (new_hash == nullptr || old_hash == nullptr || new_hash->get() != user.hash) return false;
+    if (previous && (new_previous == nullptr || *new_previous != hash_array(user.previous))) return false;
+
+    toml::value<std::string> kept_hash = std::move(*new_hash);
+    toml::array kept_previous;
+    mine->insert_or_assign("hash", *old_hash);
+    if (previous) {
+        kept_previous = std::move(*new_previous);
+        if (const auto* old_previous = theirs->get_as<toml::array>("previous"))
+            mine->insert_or_assign("previous", *old_previous);
+        else
+            mine->erase("previous");
+    }
+    const bool same = reparsed == document;
+    mine->insert_or_assign("hash", std::move(kept_hash));
+    if (previous) mine->insert_or_assign("previous", std::move(kept_previous));
+    return same;
+}
+
+// A TOML basic string holding s.
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string array_text(const std::vector<std::string>& hashes) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < hashes.size(); ++i)
+        out += (i == 0 ? "" : ", ") + quoted(hashes[i]);
+    return out + "]";
+}
+
+// Byte offsets of the parser's line and column (code points, from 1).
+class Positions {
+public:
+    explicit Positions(const std::string& text) : m_text(text) {
+        // The parser counts the first line from after a byte order mark.
+        m_starts.push_back(text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') m_starts.push_back(i + 1);
+    }
+
+    std::optional<std::size_t> offset(const toml::source_position& at) const {
+        if (at.line == 0 || at.line > m_starts.size() || at.column == 0) return std::nullopt;
+        std::size_t i = m_starts[at.line - 1];
+        for (std::size_t column = 1; column < at.column; ++column) {
+            if (i >= m_text.size() || m_text[i] == '\n') return std::nullopt;
+            ++i;
+            while (i < m_text.size() && (static_cast<unsigned char>(m_text[i]) & 0xC0) == 0x80)
+                ++i;
+        }
+        return i;
+    }
+
+private:
+    const std::string& m_text;
+    std::vector<std::size_t> m_starts;
+};
+
+struct Edit {
+    std::size_t begin, end;   // the bytes replaced; begin == end inserts
+    std::string text;
+};
+
+std::optional<Edit> replacing(const Positions& at, const toml::node& node, std::string text) {
+    std::optional<std::size_t> begin = at.offset(node.source().begin), end = at.offset(node.source().end);
+    if (!begin || !end || *end < *begin) return std::nullopt;
+    return Edit{*begin, *end, std::move(text)};
+}
+
+// A previous key the table lacks: after the hash in an inline table, on a
+// line of its own below the hash's line otherwise.
+std::optional<Edit> inserting_previous(const std::string& text, const Positions& at, const toml::table& user_table,
+                                       const toml::node& hash, const std::string& value) {
+    std::optional<std::size_t> end = at.offset(hash.source().end);
+    if (!end) return std::nullopt;
+    if (user_table.is_inline()) return Edit{*end, *end, ", previous = " + value};
+    std::size_t line_end = text.find('\n', *end);
+    if (line_end == std::string::npos) return Edit{text.size(), text.size(), "\nprevious = " + value + "\n"};
+    bool crlf = line_end > 0 && text[line_end - 1] == '\r';
+    return Edit{line_end + 1, line_end + 1, "previous = " + value + (crlf ? "\r\n" : "\n")};
+}
+
+bool plan_edits(const std::string& text, const toml::table& user_table, const BinderyUser& user,
+                std::vector<Edit>& edits) {
+    Positions at(text);
+    const toml::node* hash = user_table.get("hash");
+    if (hash == nullptr) return false;
+    std::optional<Edit> hash_edit = replacing(at, *hash, quoted(user.hash));
+    if (!hash_edit) return false;
+    edits.push_back(*hash_edit);
+    if (!writes_previous(user_table, user)) return true;
+    std::string value = array_text(user.previous);
+    const toml::node* previous = user_table.get("previous");
+    std::optional<Edit> previous_edit = previous != nullptr
+                                            ? replacing(at, *previous, value)
+                                            : inserting_previous(text, at, user_table, *hash, value);
+    if (!previous_edit) return false;
+    edits.push_back(*previous_edit);
+    return true;
+}
+
+std::string applied(std::string text, std::vector<Edit> edits) {
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+    for (const Edit& e : edits)
+        text.replace(e.begin, e.end - e.begin, e.text);
+    return text;
+}
+
+}   // namespace
+
+bool edit_user_hashes(const std::string& text, const toml::table& document, std::string_view server,
+                      const BinderyUser& user, std::string& out_text, toml::table& out_document,
+                      std::string& error) {
+    const toml::table* user_table = find_user_table(document, server, user.name);
+    std::vector<Edit> edits;
+    if (user_table == nullptr || !plan_edits(text, *user_table, user, edits)) {
+        error = "the user's hash was not found where the parser placed it";
+        return false;
+    }
+    std::string edited = applied(text, std::move(edits));
+    try {
+        toml::table reparsed = toml::parse(edited);
+        if (!means_exactly_the_change(reparsed, document, server, user)) {
+            error = "the edited text would not mean the description with only this change";
+            return false;
+        }
+        out_document = std::move(reparsed);
+    } catch (const std::exception& e) {
+        error = std::string("the edited text would not parse: ") + e.what();
+        return false;
+    }
+    out_text = std::move(edited);
+    return true;
+}
+
+}   // namespace nwcalls

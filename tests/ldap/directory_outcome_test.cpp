@@ -1,0 +1,123 @@
+// What a change really did, against real slapd instances: links the server
+// closed since start-up are opened afresh, a lost answer is settled by
+// binding, a success only counts once the new password binds, and a wrong
+// password is not taken for an unknown user where entries are hidden.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "directory_test_support.h"
+
+namespace kelvora_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A link the server closed while the program sat idle (slapd's idletimeout)
+// or lost in a restart is opened afresh before anything is sent.
+TEST(DirectoryStaleLink, ClosedLinksAreOpenedAfreshBeforeTheChange) {
+    TempDir ca_dir;
+    TestCa ca;
+    std::string ca_error;
+    ASSERT_TRUE(ca.make(ca_dir.path(), ca_error)) << ca_error;
+    struct Case {
+        const char* what;
+        int idle_timeout;
+        bool restart;
+        bool tls;
+    };
+    const Case cases[] = {
+        {"idle timeout", 1, false, false},
+        {"idle timeout after StartTLS", 1, false, true},
+        {"restart", 0, true, false},
+        {"restart after StartTLS", 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlapdOptions o = file_server_options(1);
+        o.idle_timeout = c.idle_timeout;
+        if (c.tls) o.tls = &ca;
+        SlapdServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(o, error)) << error;
+        auto transport = directory_transport("FS1", server.toml_fields(quick));
+        ASSERT_TRUE(transport && transport->in_use());
+        if (c.restart) {
+            ASSERT_TRUE(server.restart(error)) << error;
+        }
+        // slapd looks for idle links about once a second.
+        if (c.idle_timeout > 0) std::this_thread::sleep_for(std::chrono::seconds(c.idle_timeout) + 2500ms);
+        EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Fresh.Link9")));
+        EXPECT_TRUE(server.can_bind(server.user_dn("alice"), "Fresh.Link9"));
+        // A second change on the same link works as well: it was kept.
+        EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "Fresh.Link9", "Second.Time9")));
+    }
+}
+
+// The change's answer is late, lost or false; each line must say what the
+// server really did, which a fresh bind shows.
+TEST(DirectoryOutcome, LostAndFalseAnswersAreSettledByBinding) {
+    struct Case {
+        const char* what;
+        LdapRelay::Fault fault;
+        int delay_ms;
+        NWCCODE code;
+        bool changed;   // on the real server
+    };
+    const Case cases[] = {
+        {"answer late but within a second wait", LdapRelay::Fault::AnswerLate, 1500, NWE_OK, true},
+        {"change made, answer lost", LdapRelay::Fault::AnswerLost, 0, NWE_OK, true},
+        {"request lost, then the link closed", LdapRelay::Fault::RequestLostAndClose, 0, NWE_CONN_DROPPED, false},
+        {"request lost, the link silent", LdapRelay::Fault::RequestLost, 0, NWE_OUTCOME_UNKNOWN, false},
+        {"success answered, nothing changed", LdapRelay::Fault::FalseSuccess, 0, 0x89FE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlapdServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(file_server_options(1), error)) << error;
+        LdapRelay relay(server.port(), c.fault, c.delay_ms);
+        ASSERT_TRUE(relay.start(error)) << error;
+        auto transport = directory_transport(
+            "FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() + "\"\n" + quick);
+        ASSERT_TRUE(transport && transport->in_use());
+        EXPECT_EQ(hex(c.code), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Settled.9")));
+        EXPECT_EQ(c.changed, server.can_bind(server.user_dn("alice"), "Settled.9"));
+        EXPECT_EQ(!c.changed, server.can_bind(server.user_dn("alice"), "ALICE1"));
+        EXPECT_LE(2u, relay.connections()) << "the outcome is settled on a fresh connection";
+    }
+}
+
+// Where anonymous users may bind but not read the entries, a search finds
+// nobody whoever exists: only the bind's answer can decide, and a wrong
+// password stays a wrong password.
+TEST(DirectoryLookup, HiddenEntriesDoNotMakeAWrongPasswordAnUnknownUser) {
+    struct Case {
+        bool hidden;
+        const char* name;
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {true, "ALICE", 0x89FF},
+        {true, "NOBODY", 0x89FF},   // cannot be told from a wrong password there
+        {false, "ALICE", 0x89FF},
+        {false, "NOBODY", 0x89FC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.hidden ? " (entries hidden)" : " (entries visible)"));
+        SlapdOptions o = file_server_options(1);
+        o.hide_people = c.hidden;
+        SlapdServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(o, error)) << error;
+        auto transport = directory_transport("FS1", server.toml_fields(quick));
+        ASSERT_TRUE(transport && transport->in_use());
+        EXPECT_EQ(hex(c.code), hex(transport->change_password(c.name, OT_USER, "WRONG1", "Other.Pass9")));
+        // The access rule still lets the user change her own password.
+        EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Other.Pass9")));
+    }
+}
+
+}   // namespace
+}   // namespace kelvora_test

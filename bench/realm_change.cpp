@@ -5,6 +5,8 @@
 // AD's unicodePwd modify. The library's figure includes its check of the
 // change (a login, or a bind, with the new password). Prints the medians of
 // several rounds and the ratios. Usage: realm_change_bench [ROUNDS]
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -124,7 +126,9 @@ bool bench_domain(int rounds) {
     }
     std::string error;
     ::TempDir dir;
-    if (!provision_template(template_dir(), error)) {
+    // The test run's template when there is one (provisioning takes seconds).
+    const bool made = access((template_dir() + "/private/sam.ldb").c_str(), R_OK) == 0;
+    if (!made && !provision_template(template_dir(), error)) {
         std::fprintf(stderr, "domain: %s\n", error.c_str());
         return false;
     }

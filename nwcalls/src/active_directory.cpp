@@ -31,6 +31,48 @@ bool valid_account_name(std::string_view name) {
     return name.find_first_of("\"/\\[]:;|=,+<>@") == std::string_view::npos;
 }
 
+// The one modify AD takes from a user: delete unicodePwd with the old
+// password and add it with the new one, each value quoted and in UTF-16LE.
+// The values are wiped when it goes.
+class UnicodePwdChange {
+public:
+    UnicodePwdChange(std::string_view old_password, std::string_view new_password)
+        : m_old(old_password.size() * 2 + 4), m_new(new_password.size() * 2 + 4) {
+        ad::quoted_utf16le(old_password, m_old.text());
+        ad::quoted_utf16le(new_password, m_new.text());
+        m_values = {berval{m_old.text().size(), m_old.text().data()},
+                    berval{m_new.text().size(), m_new.text().data()}};
+        m_old_values = {&m_values[0], nullptr};
+        m_new_values = {&m_values[1], nullptr};
+        m_remove.mod_op = LDAP_MOD_DELETE | LDAP_MOD_BVALUES;
+        m_remove.mod_type = m_attribute;
+        m_remove.mod_bvalues = m_old_values.data();
+        m_add.mod_op = LDAP_MOD_ADD | LDAP_MOD_BVALUES;
+        m_add.mod_type = m_attribute;
+        m_add.mod_bvalues = m_new_values.data();
+        m_changes = {&m_remove, &m_add, nullptr};
+    }
+    UnicodePwdChange(const UnicodePwdChange&) = delete;
+    UnicodePwdChange& operator=(const UnicodePwdChange&) = delete;
+
+    LDAPMod** changes() { return m_changes.data(); }
+
+private:
+    Secret m_old, m_new;
+    std::array<berval, 2> m_values{};
+    std::array<berval*, 2> m_old_values{}, m_new_values{};
+    char m_attribute[11] = "unicodePwd";
+    LDAPMod m_remove{}, m_add{};
+    std::array<LDAPMod*, 3> m_changes{};
+};
+
+// The passwords of one change: as typed (Latin-1) and as UTF-8.
+struct Passwords {
+    std::string_view old_typed, new_typed;
+    const std::string& old_utf8;
+    const std::string& new_utf8;
+};
+
 class ActiveDirectoryTransport final : public PasswordService {
 public:
     ActiveDirectoryTransport(std::string name, ActiveDirectoryConfig config)
@@ -49,11 +91,10 @@ public:
 
 private:
     NWCCODE ready();
-    NWCCODE refused_bind(const Answer& bind, std::string_view name, std::string_view old_password,
-                         std::string_view new_password, const std::string& name_utf8);
+    NWCCODE refused_bind(const Answer& bind, std::string_view name, const Passwords& p,
+                         const std::string& name_utf8);
     NWCCODE user_entry(const std::string& name_utf8, std::string& dn);
-    NWCCODE modify(const std::string& dn, const std::string& who, std::string_view old_password,
-                   std::string_view new_password);
+    NWCCODE modify(const std::string& dn, const std::string& who, const Passwords& p);
 
     ActiveDirectoryConfig m_config;
     ldap::Session m_session;
@@ -71,8 +112,7 @@ NWCCODE ActiveDirectoryTransport::ready() {
     return m_session.link_is_encrypted() ? NWE_OK : NWE_INSECURE_LINK;
 }
 
-NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_view name,
-                                               std::string_view old_password, std::string_view new_password,
+NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_view name, const Passwords& p,
                                                const std::string& name_utf8) {
     if (bind.result < 0) {
         m_session.close();
@@ -80,7 +120,7 @@ NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_v
     }
     if (ad::must_change_first(bind))
         return make_kerberos_transport(KerberosServer{server_name(), "", m_config.kerberos})
-            ->change_password(name, OT_USER, old_password, new_password);
+            ->change_password(name, OT_USER, p.old_typed, p.new_typed);
     tell("bind", bind.text);
     const NWCCODE code = ad::bind_code(bind);
     if (code != NWE_BAD_PASSWORD) return code;
@@ -109,39 +149,20 @@ NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::
 // The modify and what it did. A success counts once the new password binds
 // on a fresh connection (opened while the controller works on the change);
 // a change whose answer was lost is settled by binds there, new then old.
-NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who,
-                                         std::string_view old_password, std::string_view new_password) {
-    Secret old_value(old_password.size() * 2 + 4), new_value(new_password.size() * 2 + 4);
-    ad::quoted_utf16le(old_password, old_value.text());
-    ad::quoted_utf16le(new_password, new_value.text());
-    berval old_berval{old_value.text().size(), old_value.text().data()};
-    berval new_berval{new_value.text().size(), new_value.text().data()};
-    std::array<berval*, 2> old_values{&old_berval, nullptr}, new_values{&new_berval, nullptr};
-    char attribute[] = "unicodePwd";
-    LDAPMod remove{}, add{};
-    remove.mod_op = LDAP_MOD_DELETE | LDAP_MOD_BVALUES;
-    remove.mod_type = attribute;
-    remove.mod_bvalues = old_values.data();
-    add.mod_op = LDAP_MOD_ADD | LDAP_MOD_BVALUES;
-    add.mod_type = attribute;
-    add.mod_bvalues = new_values.data();
-    std::array<LDAPMod*, 3> changes{&remove, &add, nullptr};
+NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who, const Passwords& p) {
+    UnicodePwdChange change(p.old_typed, p.new_typed);
     ldap::Session checker;
-    Answer answer = m_session.modify(dn, changes.data(), [&] { checker.open(m_config.link); });
+    Answer answer = m_session.modify(dn, change.changes(), [&] { checker.open(m_config.link); });
     if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
-    Secret old_utf8(old_password.size() * 2), new_utf8(new_password.size() * 2);
-    ldap::latin1_to_utf8(old_password, old_utf8.text());
-    ldap::latin1_to_utf8(new_password, new_utf8.text());
     if (answer.result == LDAP_SUCCESS)
-        return verified_code(ldap::settle(checker, m_config.link, who, old_utf8.text(), new_utf8.text()));
+        return verified_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8));
     if (answer.result > 0) {
         tell("modify", answer.text);
         return ad::change_code(answer);
     }
     const bool still_running = answer.result == LDAP_TIMEOUT;
     m_session.close();
-    return settled_code(ldap::settle(checker, m_config.link, who, old_utf8.text(), new_utf8.text()),
-                        still_running);
+    return settled_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8), still_running);
 }
 
 NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
@@ -152,15 +173,16 @@ NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, 
     if (const NWCCODE rc = ready(); rc != NWE_OK) return rc;
     std::string name_utf8;
     ldap::latin1_to_utf8(object_name, name_utf8);
-    Secret old_utf8(old_password.size() * 2);
+    Secret old_utf8(old_password.size() * 2), new_utf8(new_password.size() * 2);
     ldap::latin1_to_utf8(old_password, old_utf8.text());
+    ldap::latin1_to_utf8(new_password, new_utf8.text());
+    const Passwords p{old_password, new_password, old_utf8.text(), new_utf8.text()};
     const std::string who = name_utf8 + "@" + m_config.domain;
-    const Answer bound = m_session.bind(who, old_utf8.text());
-    if (bound.result != LDAP_SUCCESS)
-        return refused_bind(bound, object_name, old_password, new_password, name_utf8);
+    const Answer bound = m_session.bind(who, p.old_utf8);
+    if (bound.result != LDAP_SUCCESS) return refused_bind(bound, object_name, p, name_utf8);
     std::string dn;
     if (const NWCCODE rc = user_entry(name_utf8, dn); rc != NWE_OK) return rc;
-    return modify(dn, who, old_password, new_password);
+    return modify(dn, who, p);
 }
 
 }   // namespace

@@ -1,38 +1,48 @@
-# The two ways in: `make run` builds and runs the program, `make test` builds
-# and runs every test, in a normal and in a sanitizer build. Both install the
-# Debian packages they need first.
+# The two ways in: `make run` builds the program and its tools and runs it,
+# `make test` builds and runs every test, in a normal and in a sanitizer
+# build. Each first installs the Debian packages it needs (the test tools
+# only for `make test`). Warnings are errors in these builds.
 JOBS ?= $(shell nproc)
+RUN := build/run
 BUILD := build/release
 ASAN := build/asan
+STRICT := -G Ninja -DKELVORA_WERROR=ON
 
 FUZZ := build/fuzz
 FUZZ_RUNS ?= 1000000
 
-.PHONY: run test build deps clean format bench fuzz
+.PHONY: run test build deps test-deps clean format bench fuzz
 
 deps:
-	./scripts/install-deps.sh
+	./scripts/install-deps.sh run
+
+test-deps:
+	./scripts/install-deps.sh test
+
+$(RUN)/build.ninja:
+	cmake -S . -B $(RUN) $(STRICT) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(STRICT) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN)/build.ninja:
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVORA_SANITIZE=ON
+	cmake -S . -B $(ASAN) $(STRICT) -DCMAKE_BUILD_TYPE=Debug -DKELVORA_SANITIZE=ON
 
-build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+build: deps $(RUN)/build.ninja
+	cmake --build $(RUN) -j $(JOBS) --target kelvora-lite nwcalls-hash
 
 run: build
-	./$(BUILD)/kelvora-lite
+	./$(RUN)/kelvora-lite
 
-test: deps $(BUILD)/build.ninja $(ASAN)/build.ninja
+test: test-deps $(BUILD)/build.ninja $(ASAN)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: test-deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
 	./bench/startup.sh ./$(BUILD)/kelvora-lite
 
 $(FUZZ)/build.ninja:
@@ -40,7 +50,7 @@ $(FUZZ)/build.ninja:
 
 # The description reader and the store's round trip under libFuzzer, for a
 # fixed number of runs (FUZZ_RUNS), from the seed corpus in fuzz/corpus.
-fuzz: deps
+fuzz: test-deps
 	@if ! command -v clang++ >/dev/null; then echo "make fuzz: clang++ is not installed; nothing fuzzed"; exit 0; fi; \
 	$(MAKE) $(FUZZ)/build.ninja && cmake --build $(FUZZ) -j $(JOBS) --target description_fuzz && \
 	mkdir -p $(FUZZ)/corpus && \

@@ -2,15 +2,26 @@
 """Draws Kelvora LITE's resources and writes them beside this script.
 
 Run by hand after changing a picture (python3 resources/generate.py); the
-build embeds the files it writes, which are kept in the repository:
+build embeds the program's resources and installs the desktop icons, all
+kept in the repository:
 
   chg.bmp chg1.bmp chg2.bmp   Change button: normal, pressed, focused (4 bpp)
   don.bmp don1.bmp don2.bmp   Cancel button: normal, pressed, focused (8 bpp)
   hlp.bmp hlp1.bmp            Help button: normal, pressed (4 bpp)
   kelvora.ico                 the program's icon: a 32 x 32 key, 16 colours
   names.tbl                   the name table that finds the pictures by name
+  icons/NxN/kelvora-lite.png  the desktop icon at 16, 32, 48, 64, 128, 256 px
+  icons/kelvora-lite.svg      the desktop icon, scalable
 
-Every picture is 63 x 39 pixels, an uncompressed bottom-up device-independent
+The desktop icons draw the icon resource's key: at 16 and 32 pixels as the
+same pixels (32: exactly the resource's), from 48 pixels up from the key's
+outline as geometry, with smooth edges, a shaded face and the blade's groove.
+The SVG holds the same geometry.
+
+python3 resources/generate.py --out DIR writes the files under DIR instead
+(the tests compare them with the committed ones).
+
+Every button picture is 63 x 39 pixels, an uncompressed bottom-up device-independent
 bitmap in a .bmp file (the build drops the 14-byte file header).
 
 The name table is a run of records, all numbers little-endian WORDs:
@@ -25,8 +36,11 @@ A record of length 0, or the end of the resource, ends the table.
 Only the Python standard library is used.
 """
 
+import math
 import os
 import struct
+import sys
+import zlib
 
 WIDTH, HEIGHT = 63, 39
 
@@ -343,6 +357,173 @@ def icon_picture():
 
 
 # ---------------------------------------------------------------------------
+# The desktop icons: RGBA images in PNG files, and an SVG.
+
+def png_file(width, height, rgba_rows):
+    """An 8-bit RGBA PNG; rgba_rows holds one bytes object per row."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\0" + row for row in rgba_rows)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def pixel_icon(size):
+    """The key as pixels: the icon resource itself at 32, the button's key
+    (with a one-pixel shadow) at 16. Rows of RGBA bytes."""
+    if size == 32:
+        canvas, transparent = icon_picture()
+    else:
+        outline = edge_of(KEY)
+        shadow = {(x + 1, y + 1) for x, y in KEY | outline}
+        canvas, opaque = Canvas(size, size, BLACK), set()
+        for layer, colour in ((shadow, DARK_GREY), (outline, BLACK), (KEY, YELLOW)):
+            for x, y in layer:
+                canvas.set(1 + x, 4 + y, colour)
+                opaque.add((1 + x, 4 + y))
+        transparent = {(x, y) for x in range(size) for y in range(size)} - opaque
+    return [bytes(c for x in range(size) for c in canvas.pixels[y][x] + ((0,) if (x, y) in transparent else (255,)))
+            for y in range(size)]
+
+
+# The key of the icon resource as geometry, in the resource's 32 x 32 pixel
+# space: the bow (a ring, thicker on the left), the collar joining it to the
+# shaft, the shaft and its two teeth.
+BOW = (7.4, 15.0, 6.4)          # centre x, centre y, radius
+BOW_HOLE = (8.0, 15.0, 3.0)
+KEY_BOXES = [                   # left, top, right, bottom
+    (11.0, 12.0, 29.0, 16.0),   # shaft
+    (11.0, 16.0, 15.0, 20.0),   # collar
+    (19.0, 16.0, 23.0, 20.0),   # teeth
+    (25.0, 16.0, 29.0, 20.0),
+]
+CORNER = 0.6                    # rounding of the boxes' corners
+OUTLINE = 1.0                   # the black edge around the key
+SHADOW_OFFSET = 2.0             # the drop shadow, down and to the right
+SHADOW_ALPHA = 0.6
+GROOVE = (15.0, 27.5, 14.0, 0.8)   # the blade's groove: from x, to x, at y, width
+FACE_TOP = (255, 255, 140)      # the key's face, shaded from top to bottom
+FACE_BOTTOM = (230, 185, 0)
+GROOVE_COLOUR = (170, 125, 0)
+
+
+def box_distance(px, py, box):
+    """Signed distance from a point to a box with rounded corners."""
+    left, top, right, bottom = box
+    cx, cy = (left + right) / 2, (top + bottom) / 2
+    hx, hy = (right - left) / 2 - CORNER, (bottom - top) / 2 - CORNER
+    dx, dy = abs(px - cx) - hx, abs(py - cy) - hy
+    outside = math.hypot(max(dx, 0.0), max(dy, 0.0))
+    return outside + min(max(dx, dy), 0.0) - CORNER
+
+
+def key_distance(px, py):
+    """Signed distance from a point to the key: negative inside."""
+    bx, by, br = BOW
+    hx, hy, hr = BOW_HOLE
+    ring = max(math.hypot(px - bx, py - by) - br, hr - math.hypot(px - hx, py - hy))
+    return min([ring] + [box_distance(px, py, b) for b in KEY_BOXES])
+
+
+def coverage(distance, pixel):
+    """How much of a pixel an edge at this signed distance covers."""
+    return min(max(0.5 - distance / pixel, 0.0), 1.0)
+
+
+def over(dst, colour, alpha):
+    """Paints colour with alpha over dst (premultiplied r, g, b, a)."""
+    r, g, b, a = dst
+    k = 1.0 - alpha
+    return (colour[0] * alpha + r * k, colour[1] * alpha + g * k, colour[2] * alpha + b * k, alpha + a * k)
+
+
+def face_colour(y):
+    t = min(max((y - 8.0) / 14.0, 0.0), 1.0)
+    return tuple(top + (bottom - top) * t for top, bottom in zip(FACE_TOP, FACE_BOTTOM))
+
+
+def smooth_pixel(x, y, scale):
+    """The RGBA of one pixel of the smooth icon, its centre at (x, y) in the
+    32-pixel space; scale is that space's size of one pixel."""
+    d = key_distance(x, y)
+    shadow = key_distance(x - SHADOW_OFFSET, y - SHADOW_OFFSET)
+    gx0, gx1, gy, gw = GROOVE
+    groove = max(abs(y - gy) - gw / 2, gx0 - x, x - gx1)
+    p = (0.0, 0.0, 0.0, 0.0)
+    p = over(p, DARK_GREY, SHADOW_ALPHA * coverage(shadow - OUTLINE, scale))
+    p = over(p, BLACK, coverage(d - OUTLINE, scale))
+    face = coverage(d, scale)
+    p = over(p, face_colour(y), face)
+    p = over(p, GROOVE_COLOUR, face * coverage(groove, scale))
+    r, g, b, a = p
+    if a <= 0.0:
+        return (0, 0, 0, 0)
+    return tuple(int(round(v)) for v in (r / a, g / a, b / a)) + (int(round(a * 255)),)
+
+
+def smooth_icon(size):
+    scale = 32.0 / size
+    return [bytes(c for x in range(size) for c in smooth_pixel((x + 0.5) * scale, (y + 0.5) * scale, scale))
+            for y in range(size)]
+
+
+def hex_colour(colour):
+    return "#%02x%02x%02x" % colour
+
+
+def svg_icon():
+    """The smooth icon's geometry as SVG: each layer strokes the key's parts
+    (the outline) and then fills them."""
+    bx, by, br = BOW
+    hx, hy, hr = BOW_HOLE
+
+    def circle(cx, cy, r):
+        return "M%g %gA%g %g 0 1 0 %g %gA%g %g 0 1 0 %g %gZ" % (cx - r, cy, r, r, cx + r, cy, r, r, cx - r, cy)
+
+    def parts(attributes):
+        out = ['  <path fill-rule="evenodd" d="%s%s"%s/>' % (circle(bx, by, br), circle(hx, hy, hr), attributes)]
+        for left, top, right, bottom in KEY_BOXES:
+            out.append('  <rect x="%g" y="%g" width="%g" height="%g" rx="%g"%s/>'
+                       % (left, top, right - left, bottom - top, CORNER, attributes))
+        return out
+
+    grey, black = hex_colour(DARK_GREY), hex_colour(BLACK)
+    stroke = ' stroke-width="%g" stroke-linejoin="round"' % (2 * OUTLINE)
+    gx0, gx1, gy, gw = GROOVE
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">',
+             ' <title>Kelvora LITE</title>',
+             ' <defs>',
+             '  <linearGradient id="face" gradientUnits="userSpaceOnUse" x1="0" y1="8" x2="0" y2="22">',
+             '   <stop offset="0" stop-color="%s"/>' % hex_colour(FACE_TOP),
+             '   <stop offset="1" stop-color="%s"/>' % hex_colour(FACE_BOTTOM),
+             '  </linearGradient>',
+             ' </defs>',
+             ' <g opacity="%g" transform="translate(%g %g)">' % (SHADOW_ALPHA, SHADOW_OFFSET, SHADOW_OFFSET)]
+    lines += parts(' fill="%s" stroke="%s"%s' % (grey, grey, stroke))
+    lines += [' </g>', ' <g>']
+    lines += parts(' fill="none" stroke="%s"%s' % (black, stroke))
+    lines += parts(' fill="url(#face)"')
+    lines += ['  <path d="M%g %gH%g" stroke="%s" stroke-width="%g"/>' % (gx0, gy, gx1, hex_colour(GROOVE_COLOUR), gw),
+              ' </g>', '</svg>', '']
+    return "\n".join(lines).encode("ascii")
+
+
+ICON_SIZES = [16, 32, 48, 64, 128, 256]
+
+
+def desktop_icons():
+    """(file name, contents) of every desktop icon."""
+    out = []
+    for size in ICON_SIZES:
+        rows = pixel_icon(size) if size <= 32 else smooth_icon(size)
+        out.append(("icons/%dx%d/kelvora-lite.png" % (size, size), png_file(size, size, rows)))
+    out.append(("icons/kelvora-lite.svg", svg_icon()))
+    return out
+
+
+# ---------------------------------------------------------------------------
 
 # Resource name, picture, state, bits per pixel, bitmap id.
 PICTURES = [
@@ -361,9 +542,15 @@ RT_BITMAP = 2
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":
+        here = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: generate.py [--out DIR]")
 
     def write(name, data):
-        with open(os.path.join(here, name), "wb") as f:
+        path = os.path.join(here, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
             f.write(data)
 
     for name, kind, state, bit_count, _ in PICTURES:
@@ -371,6 +558,8 @@ def main():
         write(name + ".bmp", bmp_file(button_picture(kind, state), palette, bit_count))
     write("kelvora.ico", ico_file(*icon_picture()))
     write("names.tbl", name_table([(name, RT_BITMAP, rid) for name, _, _, _, rid in PICTURES]))
+    for name, data in desktop_icons():
+        write(name, data)
 
 
 if __name__ == "__main__":

@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Skips what is there; uses sudo when not run as root.
+# Installs the Debian packages the project needs; skips what is there; uses
+# sudo when not run as root.
+#
+#   scripts/install-deps.sh run    building and running the program
+#   scripts/install-deps.sh test   that, and the tools the tests use
+#
+# Some test tools are daemons (slapd and the like), which the tests start
+# themselves on loopback. Debian would start them as system services and
+# enable them at boot: while installing, a policy-rc.d that exits 101 keeps
+# every service from starting, and afterwards the services of the packages
+# installed here are disabled.
 set -euo pipefail
 
-packages=(
+run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libx11-dev libfontconfig-dev fonts-dejavu-core
-  libpng-dev libtomlplusplus-dev libcrypt-dev libldap-dev
-  googletest libgtest-dev libgmock-dev
+  libtomlplusplus-dev libcrypt-dev libldap-dev libkrb5-dev
+  libdbus-1-dev libatspi2.0-dev
+)
+
+test=(
+  googletest libgtest-dev libgmock-dev libpng-dev
   xvfb xdotool x11-utils imagemagick xclip openbox
   slapd ldap-utils openssl python3
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev
   samba samba-ad-provision samba-dsdb-modules samba-vfs-modules ldb-tools
   clang-format
-  libdbus-1-dev libatspi2.0-dev dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+  desktop-file-utils appstream groff-base man-db
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev   # make fuzz (libFuzzer)
   passwd                     # useradd, for the tests that race a second user
 )
+
+case "${1:-}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,26 +48,29 @@ done
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-echo "installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-# The servers the tests start themselves (slapd, krb5kdc, kadmind, samba)
-# must not start, or stay enabled, as system services when installed: a
-# policy-rc.d that refuses every start while installing, removed afterwards.
 policy=/usr/sbin/policy-rc.d
-if [ ! -e "$policy" ]; then
-  "${sudo[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' > $policy && chmod 755 $policy"
+
+# No service starts while installing. An existing policy is the machine's
+# own and stays as it is (unless an interrupted run of this script left it).
+marker='kelvora-lite install-deps.sh'
+if [ ! -e "$policy" ] || grep -q "$marker" "$policy"; then
+  printf '#!/bin/sh\n# %s: no service starts while installing\nexit 101\n' "$marker" |
+    "${sudo[@]}" tee "$policy" >/dev/null
+  "${sudo[@]}" chmod 755 "$policy"
   trap '"${sudo[@]}" rm -f "$policy"' EXIT
 fi
+
+echo "installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-# ...and the units of those just installed are left disabled.
-units=()
+
+# Nor does any start at boot: the services the new packages brought are
+# disabled (init scripts and systemd units alike).
 for p in "${missing[@]}"; do
-  case "$p" in
-    slapd | krb5-kdc | krb5-admin-server) units+=("$p") ;;
-    samba) units+=(smbd nmbd samba-ad-dc) ;;
-  esac
+  dpkg -L "$p" 2>/dev/null | while read -r file; do
+    case "$file" in
+      /etc/init.d/*) "${sudo[@]}" update-rc.d "${file#/etc/init.d/}" disable >/dev/null 2>&1 || true ;;
+      /lib/systemd/system/*.service | /usr/lib/systemd/system/*.service) "${sudo[@]}" systemctl disable "${file##*/}" >/dev/null 2>&1 || true ;;
+    esac
+  done
 done
-if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null; then
-  "${sudo[@]}" systemctl disable --quiet "${units[@]}" 2>/dev/null || true
-fi

@@ -2,26 +2,28 @@
 #include "requester.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "active_directory.h"
 #include "description.h"
+#include "description_search.h"
 #include "directory.h"
 #include "embedded.h"
 #include "kerberos.h"
-#include "state_dir.h"
 #include "store.h"
+#include "system_log.h"
 #include "text.h"
 
 namespace nwcalls {
 namespace {
 
+// Why the start failed, on standard error and in the system log.
 void report(std::string line) {
     for (char& c : line) {
         if (c == '\n' || c == '\r') c = ' ';
     }
     std::fprintf(stderr, "nwcalls: %s\n", line.c_str());
+    log_to_system("nwcalls: " + line);
 }
 
 // Year (two digits), month, day, hour, minute, second, weekday (0 = Sunday).
@@ -62,20 +64,8 @@ std::unique_ptr<Transport> transport_for(const Description& d, const std::string
 
 NWCCODE Requester::start() {
     reset();
-    const char* config = std::getenv("NWCALLS_CONFIG");
-    std::string path, error;
-    std::shared_ptr<DescriptionFile> file;
-    if (config != nullptr && config[0] != '\0') {
-        // A description reached through a symbolic link is changed where it
-        // really is, not by putting a file in the link's place.
-        char* real = ::realpath(config, nullptr);
-        path = real != nullptr ? real : config;
-        std::free(real);
-        file = DescriptionFile::open(path, Ownership::Anyone, error);
-    } else {
-        path = demo_copy_path(error);
-        if (!path.empty()) file = open_demo_copy(path, error);
-    }
+    std::string error;
+    std::shared_ptr<DescriptionFile> file = find_description(error);
     if (file == nullptr) {
         report(error);
         return NWE_REQUESTER_FAILURE;

@@ -25,9 +25,10 @@ struct Connection {
 
 class Requester {
 public:
-    // Reads the description (NWCALLS_CONFIG, else the demo copy) and builds
-    // the connections; any earlier ones are closed first. On failure the
-    // requester is left empty and the reason is written to standard error.
+    // Reads the description (see description_search.h) and builds the
+    // connections; any earlier ones are closed first. On failure the
+    // requester is left empty and the reason is written to standard error
+    // and to the system log.
     NWCCODE start();
 
     // Closes every connection, as before the first start.

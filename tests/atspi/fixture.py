@@ -58,6 +58,9 @@ class Session:
         os.mkdir(runtime, 0o700)
         self.env["XDG_RUNTIME_DIR"] = runtime
         self.env["XDG_STATE_HOME"] = os.path.join(self.work, "state")
+        # The demo network, not a description of the user's or the machine's.
+        self.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        self.env["XDG_CONFIG_DIRS"] = os.path.join(self.work, "xdg")
         self.env["HOME"] = self.work
         self.pids = []   # in the order of starting; stopped in reverse
         self.program = None

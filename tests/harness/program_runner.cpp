@@ -67,7 +67,12 @@ std::string join(const std::vector<std::string>& parts) {
         unsetenv("NWCALLS_CONFIG");
     else
         setenv("NWCALLS_CONFIG", options.config_path.c_str(), 1);
-    if (!options.state_dir.empty()) setenv("XDG_STATE_HOME", options.state_dir.c_str(), 1);
+    if (!options.state_dir.empty()) {
+        setenv("XDG_STATE_HOME", options.state_dir.c_str(), 1);
+        // The demo network, not a description of the user's or the machine's.
+        setenv("XDG_CONFIG_HOME", (options.state_dir + "/no-config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (options.state_dir + "/no-config").c_str(), 1);
+    }
 
     if (options.file_size_limit > 0) {
         signal(SIGXFSZ, SIG_IGN);   // a write past the limit then fails with EFBIG

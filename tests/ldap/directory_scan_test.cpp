@@ -80,7 +80,7 @@ TEST(DirectoryScanLimit, KeepsTheFirst256Servers) {
     SlapdOptions o = file_server_options(1);
     o.servers.clear();
     for (int i = 0; i < 300; ++i)
-        o.servers.push_back("S" + std::to_string(i));
+        o.servers.push_back(std::string("S").append(std::to_string(i)));
     SlapdServer server;
     std::string error;
     ASSERT_TRUE(server.start(o, error)) << error;

@@ -76,6 +76,10 @@ protected:
         m_config = m_dir + "/network.toml";
         ::setenv("NWCALLS_CONFIG", m_config.c_str(), 1);
         ::setenv("XDG_STATE_HOME", (m_dir + "/state").c_str(), 1);
+        // No description of the user's or the machine's is found instead
+        // of the demo network.
+        ::setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (m_dir + "/xdg").c_str(), 1);
         nwcalls::requester().reset();
         nwcalls::trace_enable(false);
     }
@@ -85,6 +89,8 @@ protected:
         nwcalls::trace_enable(false);
         ::unsetenv("NWCALLS_CONFIG");
         ::unsetenv("XDG_STATE_HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_CONFIG_DIRS");
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }

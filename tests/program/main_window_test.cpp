@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 
 #include "app/state.h"
 #include "program_fixture.h"
@@ -116,8 +117,10 @@ TEST_F(DemoNetworkTest, ControlsStandWhereTheTablePutsThem) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
-// Labels black on the grey background; fields keep the window colours.
+// Labels black on the grey background; fields keep the window colours. The
+// window's picture is kept with the build's test artefacts.
 TEST_F(DemoNetworkTest, GreyBackgroundBlackLabelsWhiteFields) {
+    std::filesystem::create_directories(KELVORA_TEST_ARTEFACTS);
     RunResult run =
         RunProgram(options(), {[](Script& s) {
                                    POINT origin{0, 0};
@@ -129,7 +132,7 @@ TEST_F(DemoNetworkTest, GreyBackgroundBlackLabelsWhiteFields) {
                                        for (int y = 13; y < 33 && !black; ++y)
                                            black = s.pixel(origin.x + x, origin.y + y) == RGB(0, 0, 0);
                                    s.check(black, "the Old Password label has black text");
-                                   s.screenshot("main_window.png");
+                                   s.screenshot(KELVORA_TEST_ARTEFACTS "/main_window.png");
                                },
                                Keys({VK_ESCAPE})});
     ExpectNoFailures(run);

@@ -43,7 +43,7 @@ wait_for_window() {
 # copy in the test's own state folder), standard error to $WORK/stderr, and
 # waits for the main window; sets PROGRAM_PID and MAIN_WINDOW.
 start_on_demo_network() {
-  export XDG_STATE_HOME="$WORK/state"
+  export XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config" XDG_CONFIG_DIRS="$WORK/xdg"
   unset NWCALLS_CONFIG
   "$1" 2>"$WORK/stderr" &
   PROGRAM_PID=$!

@@ -2,14 +2,13 @@
 // script. Input is injected through the Headless* calls; whenever the
 // program would block, the idle hook gives the next input or ends the
 // process; what the user would see is composed from the window surfaces.
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <csetjmp>
 #include <cstdio>
 
+#include "backend/headless_screen.h"
 #include "charset.h"
 #include "internal.h"
 
@@ -71,9 +70,16 @@ void HeadlessBackend::wait() {
     }
 }
 
-// What the screen shows inside a rectangle (screen coordinates), as
-// 0x00RRGGBB pixels, row by row.
-std::vector<std::uint32_t> compose(const RECT& area) {
+UINT virtual_key_of(unsigned char c) {
+    if (std::isalpha(c)) return static_cast<UINT>(std::toupper(c));
+    if (std::isdigit(c)) return c;
+    if (c == ' ') return VK_SPACE;
+    return 0;
+}
+
+}   // namespace
+
+std::vector<std::uint32_t> compose_screen(const RECT& area) {
     int w = area.right - area.left;
     int h = area.bottom - area.top;
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h),
@@ -93,41 +99,6 @@ std::vector<std::uint32_t> compose(const RECT& area) {
     }
     return out;
 }
-
-// Plain C state only between setjmp and the end, as libpng requires.
-bool write_png(const char* path, int width, int height, const std::vector<png_bytep>& rows) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows.data()));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
-UINT virtual_key_of(unsigned char c) {
-    if (std::isalpha(c)) return static_cast<UINT>(std::toupper(c));
-    if (std::isdigit(c)) return c;
-    if (c == ' ') return VK_SPACE;
-    return 0;
-}
-
-}   // namespace
 
 std::unique_ptr<Backend> make_headless_backend() {
     return std::make_unique<HeadlessBackend>();
@@ -229,31 +200,6 @@ COLORREF HeadlessScreenPixel(int x, int y) {
             return from_pixel(top->surface->row(ly)[lx]);
     }
     return kDesktopColour;
-}
-
-BOOL HeadlessScreenshot(const char* pngPath, HWND topLevel) {
-    if (pngPath == nullptr) return FALSE;
-    paint_and_present_all();
-    RECT area{0, 0, g_screen.x, g_screen.y};
-    if (topLevel != 0) {
-        Window* w = window_from_handle(topLevel);
-        if (w == nullptr || w->parent != 0) return FALSE;
-        area = w->rect;
-    }
-    int width = area.right - area.left;
-    int height = area.bottom - area.top;
-    if (width <= 0 || height <= 0) return FALSE;
-    std::vector<std::uint32_t> pixels = compose(area);
-    std::vector<png_byte> bytes(pixels.size() * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        bytes[i * 3 + 0] = static_cast<png_byte>((pixels[i] >> 16) & 0xFF);
-        bytes[i * 3 + 1] = static_cast<png_byte>((pixels[i] >> 8) & 0xFF);
-        bytes[i * 3 + 2] = static_cast<png_byte>(pixels[i] & 0xFF);
-    }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[y] = bytes.data() + static_cast<std::size_t>(y) * width * 3;
-    return write_png(pngPath, width, height, rows) ? TRUE : FALSE;
 }
 
 WORD HeadlessCursor() {

@@ -99,7 +99,7 @@ protected:
         o.history = 3;
         for (const std::string& user : kUsers)
             if (user != "young") o.users.push_back({user, kOld, true});
-        o.servers = {"FS1", "REALM1", "AD1", "FS2", "REALM2", "AD2"};   // the scan order
+        o.servers = {"FS1", "REALM1", "AD1", "FS2", "REALM2", "AD2", "REALM3"};   // the scan order
         char now[32];
         const std::time_t t = std::time(nullptr);
         std::strftime(now, sizeof now, "%Y%m%d%H%M%SZ", std::gmtime(&t));
@@ -196,34 +196,49 @@ TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
     EXPECT_EQ(all(), accepting("wrong", kOld)) << "nothing changed";
 }
 
-TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindChangeNothingAndTheOthersChange) {
+TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChange) {
     // A directory server and a realm's KDC that accept and never answer:
     // both listed (they accept connections), neither changed. A domain
     // controller that never answers the TLS handshake is not in use, so
-    // not listed.
+    // not listed. A second realm whose password service takes the request
+    // and never answers: the change may yet be made there, and the line
+    // claims neither.
     SilentServer silent;
     std::string error;
     ::TempDir dir;
     ASSERT_TRUE(silent.start("127.0.0.1", dir.file("silent.log"), error)) << error;
+    MitRealm second;
+    RealmOptions options;
+    options.realm = "SECOND.TEST";
+    ASSERT_TRUE(second.start(options, error)) << error;
+    ASSERT_TRUE(second.add_user("alice", kOld));
     const std::string port = std::to_string(silent.port());
-    const std::string more = server_table("FS2", "directory",
-                                          "uri = \"ldap://127.0.0.1:" + port + "/\"\nuser_base = \"" +
-                                              m_slapd.people_base() + "\"\n" + quick) +
-                             server_table("REALM2", "kerberos",
-                                          "realm = \"" + m_realm.realm() + "\"\nkdc = \"127.0.0.1:" + port +
-                                              "\"\n" + "principal = \"name@REALM\"\n" + quick) +
-                             server_table("AD2", "active-directory",
-                                          "uri = \"ldaps://127.0.0.1:" + port + "/\"\nuser_base = \"" +
-                                              std::string(kUsersBase) + "\"\n" + quick);
-    const RunResult run = run_change(description("alice", more, {"FS2", "REALM2", "AD2"}), kOld, "New.Pass9x");
+    const std::string more =
+        server_table(
+            "FS2", "directory",
+            "uri = \"ldap://127.0.0.1:" + port + "/\"\nuser_base = \"" + m_slapd.people_base() + "\"\n" + quick) +
+        server_table("REALM2", "kerberos",
+                     "realm = \"" + m_realm.realm() + "\"\nkdc = \"127.0.0.1:" + port + "\"\n" +
+                         "principal = \"name@REALM\"\n" + quick) +
+        server_table("AD2", "active-directory",
+                     "uri = \"ldaps://127.0.0.1:" + port + "/\"\nuser_base = \"" + std::string(kUsersBase) +
+                         "\"\n" + quick) +
+        server_table("REALM3", "kerberos",
+                     "realm = \"SECOND.TEST\"\nkdc = \"127.0.0.1:" + std::to_string(second.kdc_port()) +
+                         "\"\nkpasswd_server = \"127.0.0.1:" + port + "\"\nprincipal = \"name@REALM\"\n" + quick);
+    const RunResult run =
+        run_change(description("alice", more, {"FS2", "REALM2", "AD2", "REALM3"}), kOld, "New.Pass9x");
     ExpectNoFailures(run);
     Lines expected = lines("Password Changed", "Password Changed", "Password Changed");
     expected.push_back("Bindery Is Locked on FS2");
     expected.push_back("Bindery Is Locked on REALM2");
+    expected.push_back("Password May Have Changed on REALM3");
     EXPECT_EQ(report(expected), run.first("report"));
-    EXPECT_EQ(std::string("FS1 REALM1 ") + (with_domain() ? "AD1 " : "") + "FS2 REALM2 ", run.first("rows"));
+    EXPECT_EQ(std::string("FS1 REALM1 ") + (with_domain() ? "AD1 " : "") + "FS2 REALM2 REALM3 ",
+              run.first("rows"));
     EXPECT_EQ(0, run.exit_status) << run.stderr_text;
     EXPECT_EQ(all(), accepting("alice", "New.Pass9x"));
+    EXPECT_TRUE(second.kinit("alice", kOld)) << "the silent service never passed it on";
 }
 
 }   // namespace

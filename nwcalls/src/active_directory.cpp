@@ -141,7 +141,10 @@ NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::
         m_session.close();
         return NWE_CONN_DROPPED;
     }
-    if (rc != LDAP_SUCCESS || found.size() != 1 || found.front().empty()) return NWE_NO_SUCH_OBJECT;
+    // Only a search that ran to its end says there is no such user; one
+    // that failed (out of time, busy) says nothing was changed.
+    if (rc != LDAP_SUCCESS) return ldap::change_code(Answer{rc, PP_noError, {}});
+    if (found.size() != 1 || found.front().empty()) return NWE_NO_SUCH_OBJECT;
     dn = found.front();
     return NWE_OK;
 }

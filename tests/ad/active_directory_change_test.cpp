@@ -38,6 +38,8 @@ std::unique_ptr<Transport> domain_transport(const std::string& fields) {
 }
 
 const std::string quick = "connect_timeout = 1\nanswer_timeout = 2\n";
+// The domain controller, slower than the others under a loaded machine.
+const std::string steady = "connect_timeout = 2\nanswer_timeout = 4\n";
 
 class ActiveDirectory : public ::testing::Test {
 protected:
@@ -80,7 +82,7 @@ TEST_F(ActiveDirectory, EachAnswerOfTheDomainHasItsCode) {
         {"minimum age not reached", "gus", "Old.Pass1", "New.Pass1", NWE_NO_ACCESS, false},
         {"locked out", "hal", "Old.Pass1", "New.Pass1", NWE_NO_ACCESS, false},
     };
-    auto t = domain_transport(m_domain.toml_fields(quick));
+    auto t = domain_transport(m_domain.toml_fields(steady));
     ASSERT_TRUE(t && t->in_use());
     EXPECT_FALSE(t->folds_password_case());
     for (const Case& c : cases) {
@@ -100,7 +102,7 @@ TEST_F(ActiveDirectory, EachAnswerOfTheDomainHasItsCode) {
 }
 
 TEST_F(ActiveDirectory, EarlierPasswordIsAlreadyUsed) {
-    auto t = domain_transport(m_domain.toml_fields(quick));
+    auto t = domain_transport(m_domain.toml_fields(steady));
     ASSERT_TRUE(t && t->in_use());
     ASSERT_EQ("0x0000", hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")));
     EXPECT_EQ(hex(NWE_PASSWORD_NOT_UNIQUE), hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")));

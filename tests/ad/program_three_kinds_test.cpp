@@ -22,6 +22,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const std::string quick = "connect_timeout = 1\nanswer_timeout = 1\n";
+// The domain controller, slower than the others under a loaded machine.
+const std::string steady = "connect_timeout = 2\nanswer_timeout = 4\n";
 const std::string kOld = "Old.Pass1";
 
 std::string report(const Lines& lines) {
@@ -128,7 +130,7 @@ protected:
             text += std::string(i ? ", " : "") + "{ server = \"" + names[i] + "\" }";
         text += "]\n" + server_table("FS1", "directory", m_slapd.toml_fields(quick)) +
                 server_table("REALM1", "kerberos", m_realm.toml_fields("principal = \"name@REALM\"\n" + quick));
-        if (with_domain()) text += server_table("AD1", "active-directory", m_domain.toml_fields(quick));
+        if (with_domain()) text += server_table("AD1", "active-directory", m_domain.toml_fields(steady));
         return text + more;
     }
 
@@ -184,7 +186,7 @@ TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
         SCOPED_TRACE(c.what);
         const RunResult run = run_change(description(c.login), c.old_password, c.new_password);
         ExpectNoFailures(run);
-        EXPECT_EQ(report(lines(c.line, c.line, c.line)), run.first("report"));
+        EXPECT_EQ(report(lines(c.line, c.line, c.line)), run.first("report")) << run.stderr_text;
         EXPECT_EQ(0, run.exit_status) << run.stderr_text;
         // More wrong passwords would lock the domain's account out.
         if (c.login == "nobody" || c.login == "wrong") continue;

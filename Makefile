@@ -44,6 +44,7 @@ test: test-deps $(BUILD)/build.ninja $(ASAN)/build.ninja
 bench: test-deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 	./bench/startup.sh ./$(BUILD)/kelvora-lite
+	./bench/desktop.sh ./$(BUILD)/kelvora-lite
 
 $(FUZZ)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_FUZZ=ON -DKELVORA_WERROR=OFF

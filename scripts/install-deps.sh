@@ -15,14 +15,18 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libx11-dev libfontconfig-dev fonts-dejavu-core
-  libtomlplusplus-dev libcrypt-dev libldap-dev
+  libtomlplusplus-dev libcrypt-dev libldap-dev libkrb5-dev
   libdbus-1-dev libatspi2.0-dev
+  libwayland-dev libegl1 libgl1-mesa-dri   # the Wayland host presents through SDL's renderer
 )
 
 test=(
   googletest libgtest-dev libgmock-dev libpng-dev
   xvfb xdotool x11-utils imagemagick xclip openbox libxcb1-dev
+  weston libxdamage1
   slapd ldap-utils openssl python3
+  krb5-kdc krb5-admin-server krb5-user libkrb5-dev
+  samba samba-ad-provision samba-dsdb-modules samba-vfs-modules ldb-tools
   clang-format
   desktop-file-utils appstream groff-base man-db
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0

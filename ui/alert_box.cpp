@@ -53,6 +53,7 @@ struct Alert {
     HWND box = 0;
     WORD chosen = 0;    // 0 until a button is chosen
     HWND tracked = 0;   // the button the left mouse button went down on
+    HWND closing = 0;   // another window whose close request waits for the box to go
 };
 Alert s_alert;
 
@@ -141,8 +142,9 @@ Layout measure(WORD icon, const Pieces& lines, const Pieces& captions) {
 HWND create_box(WORD icon, const Pieces& lines, const Pieces& captions, WORD default_button) {
     Layout l = measure(icon, lines, captions);
     HINSTANCE inst = GetModuleInstance();
+    // Owned by the program's active window, if any: the box is its dialog.
     HWND box = CreateWindowEx(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kAlertClass, kAlertName, WS_POPUP | WS_DLGFRAME,
-                              0, 0, l.client_width, l.client_height, 0, 0, inst, nullptr);
+                              0, 0, l.client_width, l.client_height, GetActiveWindow(), 0, inst, nullptr);
     if (box == 0) return 0;
 
     // Grow the box by its frame so the client area is what was measured,
@@ -245,7 +247,10 @@ void run_modal_loop() {
             continue;
         }
         if (!belongs_to_box(msg.hwnd)) {
-            if (!is_input(msg.message)) DispatchMessage(&msg);
+            if (msg.message == WM_CLOSE)
+                s_alert.closing = msg.hwnd;
+            else if (!is_input(msg.message))
+                DispatchMessage(&msg);
             continue;
         }
         if (!IsDialogMessage(s_alert.box, &msg)) {
@@ -279,9 +284,13 @@ WORD AlertBox(WORD icon, const char* text, WORD defaultButton, const char* capti
     run_modal_loop();
 
     WORD result = s_alert.chosen;
+    HWND closing = s_alert.closing;
     DestroyWindow(s_alert.box);
     ReleaseCapture();
     s_alert = Alert{};
+    // A close request made while the box was up is left for the caller's
+    // loop, to act on once the command under way is over.
+    if (closing != 0) PostMessage(closing, WM_CLOSE, 0, 0);
     // The focus went with the box's button. The caller moves it where it
     // wants it; otherwise the event loop's focus check puts it back into the
     // old-password field.

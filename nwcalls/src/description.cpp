@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -136,6 +137,16 @@ public:
             out.push_back(element.as_table());
         }
         return true;
+    }
+
+    // One string, or an array of them; a missing one is empty.
+    bool one_or_more(std::string_view key, std::vector<std::string>& out) {
+        const toml::node* node = m_table.get(key);
+        if (node != nullptr && node->is_string()) {
+            out.push_back(node->as_string()->get());
+            return true;
+        }
+        return strings(key, out);
     }
 
     // An array of strings; a missing one is empty.
@@ -296,22 +307,142 @@ bool read_directory_fields(Fields& f, DirectoryConfig& c) {
     return true;
 }
 
+// "host:port" entries (the port default_port when left out); at most 16.
+bool read_endpoints(Fields& f, std::string_view key, int default_port, std::vector<krb::Endpoint>& out) {
+    std::vector<std::string> texts;
+    if (!f.one_or_more(key, texts)) return false;
+    if (texts.size() > 16) return f.fail(key, "more than 16 servers");
+    for (const std::string& text : texts) {
+        krb::Endpoint endpoint;
+        if (!krb::parse_endpoint(text, default_port, endpoint)) return f.fail(key, "not a host:port");
+        out.push_back(endpoint);
+    }
+    return true;
+}
+
+// A realm's password service: its KDCs (required unless defaults are
+// given), kpasswd (the first KDC's host, port 464, unless given) and waits.
+bool read_kerberos_fields(Fields& f, krb::KerberosConfig& c) {
+    std::vector<krb::Endpoint> kpasswd;
+    if (!read_endpoints(f, "kdc", krb::kdc_port, c.kdcs) ||
+        !read_endpoints(f, "kpasswd_server", krb::kpasswd_port, kpasswd))
+        return false;
+    if (c.kdcs.empty()) return f.fail("kdc", "missing");
+    if (kpasswd.size() > 1) return f.fail("kpasswd_server", "must name one server");
+    c.kpasswd_server = kpasswd.empty() ? krb::Endpoint{c.kdcs.front().host, krb::kpasswd_port} : kpasswd.front();
+    return f.seconds("connect_timeout", c.connect_timeout) && f.seconds("answer_timeout", c.answer_timeout);
+}
+
+bool read_kerberos_server(Fields& f, krb::KerberosConfig& c) {
+    if (!f.only_keys({"name", "kind", "realm", "kdc", "kpasswd_server", "principal", "connect_timeout",
+                      "answer_timeout"}) ||
+        !f.text("realm", c.realm) || !read_kerberos_fields(f, c) ||
+        (f.has("principal") && !f.text("principal", c.principal))) {
+        return false;
+    }
+    if (!krb::valid_realm(c.realm)) return f.fail("realm", "not a realm name");
+    if (c.principal.empty() || c.principal.find('\0') != std::string::npos)
+        return f.fail("principal", "must be a pattern such as \"NAME@REALM\"");
+    return true;
+}
+
+// The domain's DNS name from the DC= parts of a DN ("CN=Users,DC=corp,DC=example"
+// gives "corp.example"); empty when it has none.
+std::string domain_of(std::string_view dn) {
+    std::string domain;
+    std::size_t at = 0;
+    while (at < dn.size()) {
+        const std::size_t end = std::min(dn.find(',', at), dn.size());
+        const std::string_view rdn = dn.substr(at, end - at);
+        if (rdn.size() > 3 && (rdn[0] == 'D' || rdn[0] == 'd') && (rdn[1] == 'C' || rdn[1] == 'c') &&
+            rdn[2] == '=')
+            domain += (domain.empty() ? "" : ".") + std::string(rdn.substr(3));
+        at = end + 1;
+    }
+    return domain;
+}
+
+// The host of an LDAP URI that is_server_uri accepted.
+std::string host_of(std::string_view uri) {
+    std::string_view rest = uri.substr(uri.find("://") + 3);
+    rest = rest.substr(0, rest.find('/'));
+    if (!rest.empty() && rest.front() == '[') return std::string(rest.substr(0, rest.find(']') + 1));
+    return std::string(rest.substr(0, rest.find(':')));
+}
+
+bool read_active_directory_server(Fields& f, ActiveDirectoryConfig& c) {
+    std::string why;
+    DirectoryConfig& link = c.link;
+    if (!f.only_keys({"name", "kind", "uri", "start_tls", "ca_file", "user_base", "domain", "kdc",
+                      "kpasswd_server", "connect_timeout", "answer_timeout"}) ||
+        !f.flag("start_tls", link.start_tls) || !read_directory_names(f, link) ||
+        (f.has("ca_file") && !f.text("ca_file", link.ca_file)) ||
+        (f.has("domain") && !f.text("domain", c.domain))) {
+        return false;
+    }
+    bool secure = false;
+    is_server_uri(link.uri, secure);
+    if (!secure && !link.start_tls)
+        return f.fail("uri", "Active Directory takes passwords only over TLS: ldaps:// or start_tls = true");
+    if (f.has("ca_file") && !readable_file(link.ca_file, why)) return f.fail("ca_file", "cannot be read: " + why);
+    link.user_attribute = "sAMAccountName";
+    if (!f.has("domain")) c.domain = domain_of(link.user_base);
+    if (!krb::valid_host_name(c.domain))
+        return f.fail("domain",
+                      f.has("domain") ? "not a DNS domain name" : "missing, and user_base has no DC= parts");
+    c.kerberos.realm.clear();
+    for (char ch : c.domain)
+        c.kerberos.realm += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!f.has("kdc")) c.kerberos.kdcs.push_back({host_of(link.uri), krb::kdc_port});
+    if (!read_kerberos_fields(f, c.kerberos)) return false;
+    link.connect_timeout = c.kerberos.connect_timeout;
+    link.answer_timeout = c.kerberos.answer_timeout;
+    return true;
+}
+
+bool is_described(const Description& d, std::string_view name);
+
+// Each kind's servers, found by name ignoring case through an index.
+using ServerIndex = std::unordered_map<std::string, std::size_t>;
+
+template <typename Server>
+const Server* find_named(const std::vector<Server>& servers, const ServerIndex& index, std::string_view name) {
+    auto it = index.find(folded(name));
+    return it == index.end() ? nullptr : &servers[it->second];
+}
+
+template <typename Server>
+void add_named(std::vector<Server>& servers, ServerIndex& index, Server server) {
+    index.emplace(folded(server.name), servers.size());
+    servers.push_back(std::move(server));
+}
+
 bool read_server(const toml::table& table, const std::string& where, Description& out, std::string& error) {
     Fields f(table, where, error);
     std::string name;
     std::string kind = "embedded";
     if (!f.name("name", name) || (f.has("kind") && !f.text("kind", kind))) return false;
-    if (find_server(out.network, name) != nullptr || find_directory_server(out, name) != nullptr) {
-        return f.fail("name", "duplicate server \"" + name + "\"");
-    }
+    if (is_described(out, name)) return f.fail("name", "duplicate server \"" + name + "\"");
     if (kind == "directory") {
         DirectoryServer server;
         if (!read_directory_server(table, where, server, error)) return false;
-        out.directory_index.emplace(folded(server.name), out.directory_servers.size());
-        out.directory_servers.push_back(std::move(server));
+        add_named(out.directory_servers, out.directory_index, std::move(server));
         return true;
     }
-    if (kind != "embedded") return f.fail("kind", "must be \"embedded\" or \"directory\"");
+    if (kind == "kerberos") {
+        KerberosServer server{name, where, {}};
+        if (!read_kerberos_server(f, server.config)) return false;
+        add_named(out.kerberos_servers, out.kerberos_index, std::move(server));
+        return true;
+    }
+    if (kind == "active-directory") {
+        ActiveDirectoryServer server{name, where, {}};
+        if (!read_active_directory_server(f, server.config)) return false;
+        add_named(out.active_directory_servers, out.active_directory_index, std::move(server));
+        return true;
+    }
+    if (kind != "embedded")
+        return f.fail("kind", "must be \"embedded\", \"directory\", \"kerberos\" or \"active-directory\"");
     FileServer server;
     server.name = name;
     if (!read_embedded_server(table, where, server, error)) return false;
@@ -320,7 +451,8 @@ bool read_server(const toml::table& table, const std::string& where, Description
 }
 
 bool is_described(const Description& d, std::string_view name) {
-    return find_server(d.network, name) != nullptr || find_directory_server(d, name) != nullptr;
+    return find_server(d.network, name) != nullptr || find_directory_server(d, name) != nullptr ||
+           find_kerberos_server(d, name) != nullptr || find_active_directory_server(d, name) != nullptr;
 }
 
 // The workstation's references to servers, once every server is known.
@@ -391,8 +523,15 @@ bool read_directory_server(const toml::table& table, const std::string& where, D
 }
 
 const DirectoryServer* find_directory_server(const Description& description, std::string_view name) {
-    auto it = description.directory_index.find(folded(name));
-    return it == description.directory_index.end() ? nullptr : &description.directory_servers[it->second];
+    return find_named(description.directory_servers, description.directory_index, name);
+}
+
+const KerberosServer* find_kerberos_server(const Description& description, std::string_view name) {
+    return find_named(description.kerberos_servers, description.kerberos_index, name);
+}
+
+const ActiveDirectoryServer* find_active_directory_server(const Description& description, std::string_view name) {
+    return find_named(description.active_directory_servers, description.active_directory_index, name);
 }
 
 bool read_description(const std::string& text, const std::string& path, Description& out, std::string& error) {

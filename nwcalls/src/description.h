@@ -10,6 +10,7 @@
 
 #include <toml++/toml.h>
 
+#include "kerberos_config.h"
 #include "network.h"
 
 namespace nwcalls {
@@ -47,12 +48,39 @@ struct DirectoryServer {
     DirectoryConfig config;
 };
 
+// A Kerberos realm's password service (kind = "kerberos").
+struct KerberosServer {
+    std::string name;
+    std::string where;
+    krb::KerberosConfig config;
+};
+
+// An Active Directory domain controller (kind = "active-directory"): the
+// LDAP link, always over TLS (users are found by sAMAccountName; there is
+// no server list), and the domain's own Kerberos password service, through
+// which users whom the domain does not let bind until they change their
+// password change it.
+struct ActiveDirectoryConfig {
+    DirectoryConfig link;
+    std::string domain;             // the domain's DNS name; users bind as NAME@domain
+    krb::KerberosConfig kerberos;   // the realm (the domain in upper case), its KDC and kpasswd
+};
+
+struct ActiveDirectoryServer {
+    std::string name;
+    std::string where;
+    ActiveDirectoryConfig config;
+};
+
 struct Description {
     Workstation workstation;
     Network network;   // the embedded servers
     std::vector<DirectoryServer> directory_servers;
-    std::unordered_map<std::string, std::size_t> directory_index;   // by folded name
-    toml::table document;                                           // the file as parsed, for rewriting it
+    std::vector<KerberosServer> kerberos_servers;
+    std::vector<ActiveDirectoryServer> active_directory_servers;
+    // Each kind's servers by folded name: their places in the lists above.
+    std::unordered_map<std::string, std::size_t> directory_index, kerberos_index, active_directory_index;
+    toml::table document;   // the file as parsed, for rewriting it
 };
 
 // Parses and checks text, the contents of the file at path. On failure
@@ -64,7 +92,10 @@ bool read_description(const std::string& text, const std::string& path, Descript
 bool read_directory_server(const toml::table& table, const std::string& where, DirectoryServer& out,
                            std::string& error);
 
-// Whether the description names a directory server of that name.
+// The server of that kind and name (ignoring case) the description names,
+// or null.
 const DirectoryServer* find_directory_server(const Description& description, std::string_view name);
+const KerberosServer* find_kerberos_server(const Description& description, std::string_view name);
+const ActiveDirectoryServer* find_active_directory_server(const Description& description, std::string_view name);
 
 }   // namespace nwcalls

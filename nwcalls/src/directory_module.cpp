@@ -4,6 +4,8 @@
 #include "module.h"
 
 NWCALLS_TRANSPORT_MODULE {
-    static const nwcalls::DirectoryFactory factory{&nwcalls::make_directory_transport};
+    static const nwcalls::DirectoryFactory factory{&nwcalls::make_directory_transport,
+                                                   &nwcalls::make_kerberos_transport,
+                                                   &nwcalls::make_active_directory_transport};
     return abi == nwcalls::module_abi ? &factory : nullptr;
 }

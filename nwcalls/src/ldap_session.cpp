@@ -371,4 +371,16 @@ int Session::search(const std::string& base, int scope, const std::string& filte
     }
 }
 
+Answer Session::modify(const std::string& dn, LDAPMod** changes, const std::function<void()>& meanwhile) {
+    if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
+    int msgid = -1;
+    const int rc = ldap_modify_ext(m_ld, dn.c_str(), changes, nullptr, nullptr, &msgid);
+    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    if (meanwhile) meanwhile();
+    // As for modify_password: a late answer is awaited once more.
+    Answer answer = finish(msgid, true);
+    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
+    return answer;
+}
+
 }   // namespace nwcalls::ldap

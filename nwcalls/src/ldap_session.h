@@ -64,6 +64,11 @@ public:
     // After modify_password gave LDAP_TIMEOUT: waits once more, at most the
     // answer timeout, for its answer.
     Answer late_answer();
+    // A modify request on dn (Active Directory's password change), with
+    // meanwhile and late_answer as for modify_password; and whether the
+    // link is encrypted (TLS in place, wherever the peer is).
+    Answer modify(const std::string& dn, LDAPMod** changes, const std::function<void()>& meanwhile = {});
+    bool link_is_encrypted() const { return m_ld != nullptr && ldap_tls_inplace(m_ld); }
 
     // Entries of a search under base (scope LDAP_SCOPE_ONELEVEL or
     // LDAP_SCOPE_SUBTREE), with the first value of attribute for each, in

@@ -46,6 +46,19 @@ std::vector<Attachment> in_handle_order(const Workstation& w) {
     return order;
 }
 
+// The connection to a described server, by its kind; null, with error set
+// (naming the field), when it cannot be made.
+std::unique_ptr<Transport> transport_for(const Description& d, const std::string& server,
+                                         const std::shared_ptr<EmbeddedNetwork>& network, std::string& error) {
+    if (const DirectoryServer* directory = find_directory_server(d, server))
+        return open_directory_transport(*directory, error);
+    if (const KerberosServer* realm = find_kerberos_server(d, server))
+        return open_kerberos_transport(*realm, error);
+    if (const ActiveDirectoryServer* domain = find_active_directory_server(d, server))
+        return open_active_directory_transport(*domain, error);
+    return make_embedded_transport(network, find_server(d.network, server)->name);
+}
+
 }   // namespace
 
 NWCCODE Requester::start() {
@@ -71,11 +84,9 @@ NWCCODE Requester::start_from(const std::shared_ptr<DescriptionFile>& file) {
         report(error);
         return NWE_REQUESTER_FAILURE;
     }
-    for (const DirectoryServer& server : d.directory_servers) {
-        if (!directory_support(server, error)) {
-            report(path + ": " + error);
-            return NWE_REQUESTER_FAILURE;
-        }
+    if (!directory_support(d, error)) {
+        report(path + ": " + error);
+        return NWE_REQUESTER_FAILURE;
     }
     auto network = std::make_shared<EmbeddedNetwork>(std::move(d), std::move(text), identity, file);
     const Description& described = network->description();
@@ -83,14 +94,10 @@ NWCCODE Requester::start_from(const std::shared_ptr<DescriptionFile>& file) {
         Connection c;
         c.attached_in_use = a.in_use;
         c.drops_after_start = a.drops_after_start;
-        if (const DirectoryServer* directory = find_directory_server(described, a.server)) {
-            c.transport = open_directory_transport(*directory, error);
-            if (c.transport == nullptr) {
-                report(path + ": " + error);
-                return NWE_REQUESTER_FAILURE;
-            }
-        } else {
-            c.transport = make_embedded_transport(network, find_server(described.network, a.server)->name);
+        c.transport = transport_for(described, a.server, network, error);
+        if (c.transport == nullptr) {
+            report(path + ": " + error);
+            return NWE_REQUESTER_FAILURE;
         }
         m_connections.push_back(std::move(c));
     }

@@ -10,15 +10,10 @@
 #include <string>
 
 #include "directory.h"
+#include "hex_code.h"
 #include "slapd_fixture.h"
 
 namespace kelvora_test {
-
-inline std::string hex(unsigned code) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", code);
-    return text;
-}
 
 // FS1: minimum length 4, lists the servers; FS2: minimum length 8;
 // FS3: minimum length 4 and a history of 3. Each has ALICE (ALICE1), who may

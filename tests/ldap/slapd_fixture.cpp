@@ -165,12 +165,12 @@ int run_program(const std::vector<std::string>& argv, const std::string& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool TestCa::make(const std::string& dir, std::string& error) {
+bool TestCa::make(const std::string& dir, std::string& error, const std::string& address) {
     ca_file = dir + "/ca.pem";
     cert_file = dir + "/server.pem";
     key_file = dir + "/server.key";
     const std::string log = dir + "/openssl.log", ext = dir + "/server.ext", csr = dir + "/server.csr";
-    write_file(ext, "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    write_file(ext, "subjectAltName=IP:" + address + "\nbasicConstraints=CA:FALSE\n");
     const std::vector<std::vector<std::string>> steps = {
         {"openssl",
          "req",
@@ -193,7 +193,7 @@ bool TestCa::make(const std::string& dir, std::string& error) {
          "-addext",
          "keyUsage=critical,keyCertSign,cRLSign"},
         {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-         key_file, "-out", csr, "-subj", "/CN=127.0.0.1"},
+         key_file, "-out", csr, "-subj", "/CN=" + address},
         {"openssl", "x509", "-req", "-in", csr, "-CA", ca_file, "-CAkey", dir + "/ca.key", "-CAcreateserial",
          "-out", cert_file, "-days", "2", "-extfile", ext},
     };

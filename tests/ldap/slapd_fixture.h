@@ -22,11 +22,11 @@ using ::TempDir;
 // exit status, or -1 when it could not be run.
 int run_program(const std::vector<std::string>& argv, const std::string& log);
 
-// A CA and a server certificate for 127.0.0.1 signed by it, made with
+// A CA and a server certificate for 127.0.0.1 (or another address) signed by it, made with
 // openssl into dir.
 struct TestCa {
     std::string ca_file, cert_file, key_file;
-    bool make(const std::string& dir, std::string& error);
+    bool make(const std::string& dir, std::string& error, const std::string& address = "127.0.0.1");
 };
 
 struct DirectoryUser {

@@ -158,4 +158,47 @@ TEST_F(DemoNetworkTest, HelpShowsItsTextAndChangesNothing) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+// A close request for the main window while a box is up waits: the box
+// stays, and the program ends once the command under way is over.
+struct BoxCase {
+    const char* name;
+    Step open;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CloseDuringBox : public DemoNetworkTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(CloseDuringBox, EndsTheProgramOnceTheCommandIsOver) {
+    RunResult run =
+        RunProgram(options(), {GetParam().open,
+                               [](Script& s) {
+                                   s.check(s.alert().shown, "a box is up");
+                                   HeadlessCloseRequest(s.main());
+                               },
+                               [](Script& s) {
+                                   s.note("box after the close request", s.alert().shown ? "up" : "gone");
+                                   s.key(VK_RETURN);
+                               }});
+    ExpectNoFailures(run);
+    EXPECT_EQ(run.first("box after the close request"), "up");
+    EXPECT_EQ(run.steps_run, 3);
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, CloseDuringBox,
+                         ::testing::Values(BoxCase{"Help", [](Script& s) { s.click(s.control(202)); }},
+                                           BoxCase{"RetypeMismatch",
+                                                   [](Script& s) {
+                                                       s.type("demo");
+                                                       s.key(VK_TAB);
+                                                       s.type("aaa");
+                                                       s.key(VK_TAB);
+                                                       s.type("bbb");
+                                                       s.key(VK_RETURN);
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }   // namespace

@@ -54,7 +54,7 @@ unshare -Urm --pid --fork --kill-child --mount-proc --propagation private bash "
 PROGRAM_PID=$!
 
 id=$(wait_for_window "Kelvora") || fail "no alert appeared; stderr: $(cat "$WORK/stderr")"
-give_focus "$id"
+wait_for_x_focus "$id" || fail "the program did not take the keyboard focus"
 xdotool key Return
 wait_for_exit "$PROGRAM_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"

@@ -77,7 +77,7 @@ unset NWCALLS_CONFIG
 PROGRAM_PID=$!
 id=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
 xprop -id "$id" WM_CLASS | grep -q '"kelvora-lite"' || fail "WM_CLASS is $(xprop -id "$id" WM_CLASS)"
-give_focus "$id"
+wait_for_x_focus "$id" || fail "the program did not take the keyboard focus"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"

@@ -82,7 +82,7 @@ release_away() { xdotool mousemove 5 5 mouseup 1; }
 # The focus starts in the old-password field: every button shows its
 # normal picture.
 expect start chg don hlp
-give_focus "$main"
+wait_for_x_focus "$main" || fail "the main window did not take the keyboard focus"
 xdotool key shift+Tab
 expect cancel_focused chg don2 hlp
 xdotool key shift+Tab
@@ -97,7 +97,7 @@ release_away
 expect help_released chg2 don hlp
 
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "a release away from the buttons ended the program"
-give_focus "$main"
+wait_for_x_focus "$main" || fail "the main window lost the keyboard focus"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status after Escape; stderr: $(cat "$WORK/stderr")"

@@ -21,7 +21,7 @@ read -r x y w h < <(geometry "$id")
 [ $(( y + h / 2 )) -ge 299 ] && [ $(( y + h / 2 )) -le 301 ] || fail "not centred down: $y $h"
 settled_shot "$ARTEFACTS/failed_start.png" "${w}x${h}+${x}+${y}" || true
 
-give_focus "$id"
+wait_for_x_focus "$id" || fail "the box did not take the keyboard focus"
 xdotool key Return
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"

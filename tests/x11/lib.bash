@@ -8,6 +8,7 @@ WORK=$(mktemp -d)
 
 cleanup() {
   [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
+  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null || true
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
@@ -25,6 +26,13 @@ start_xvfb() {
   local number
   read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
   export DISPLAY=":$number"
+}
+
+# stop_xvfb: stops the Xvfb start_xvfb started, so that another may start.
+stop_xvfb() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+  rm -f "$WORK/displayfd"
 }
 
 # wait_for_window NAME-REGEX: prints the id of the first visible window whose
@@ -71,18 +79,30 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# give_focus ID: puts the pointer on the window and the keyboard focus in
-# it, and waits until the X server reports the focus there.
-give_focus() {
-  local x y w h
-  read -r x y w h < <(geometry "$1")
-  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+# wait_for_x_focus ID: waits until the X server reports the keyboard focus
+# in the window, within 10 seconds. Nobody hands it the focus: the program
+# must take it itself, as without a window manager nobody else would.
+wait_for_x_focus() {
   for _ in $(seq 100); do
-    xdotool windowfocus "$1" 2>/dev/null || true
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
     sleep 0.1
   done
-  fail "the keyboard focus did not reach window $1"
+  return 1
+}
+
+# start_openbox: runs openbox on $DISPLAY with its own empty configuration
+# and waits until it manages the screen; sets WM_PID.
+WM_PID=""
+start_openbox() {
+  mkdir -p "$WORK/openbox"
+  printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$WORK/openbox/rc.xml"
+  openbox --sm-disable --config-file "$WORK/openbox/rc.xml" >"$WORK/openbox.log" 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$WORK/openbox.log")"
 }
 
 # settled_shot FILE REGION: screenshots FILE until REGION ("WxH+X+Y") looks
@@ -108,4 +128,38 @@ changed_shot() {
     sleep 0.2
   done
   return 1
+}
+
+# crop_signature FILE REGION: a signature of REGION ("WxH+X+Y") of FILE.
+crop_signature() { convert "$1" -crop "$2" +repage -format '%#' info: 2>/dev/null; }
+
+# watch_frames DIR SECONDS: records every frame the X server shows into DIR
+# (frame-NNN.ppm) for SECONDS seconds, with the frame_watch tool ($FRAME_WATCH);
+# returns once it watches. Sets WATCH_PID.
+watch_frames() {
+  mkdir -p "$1"
+  [ -x "${FRAME_WATCH:-}" ] || fail "frame_watch not found (third argument)"
+  "$FRAME_WATCH" "$1" "$2" >"$WORK/frame_watch.out" 2>&1 &
+  WATCH_PID=$!
+  for _ in $(seq 100); do
+    grep -q ready "$WORK/frame_watch.out" && return 0
+    sleep 0.05
+  done
+  fail "frame_watch did not start: $(cat "$WORK/frame_watch.out")"
+}
+
+# check_first_frame DIR REGION BEFORE FINAL: the first recorded frame in
+# which REGION ("WxH+X+Y") no longer looks as before (BEFORE: one or more
+# signatures, blank-separated) shows it finished (signature FINAL).
+check_first_frame() {
+  local sig frame
+  for frame in "$1"/frame-*.ppm; do
+    [ -e "$frame" ] || break
+    sig=$(crop_signature "$frame" "$2")
+    [ "$sig" = "$4" ] && return 0
+    [[ " $3 " == *" $sig "* ]] && continue
+    cp "$frame" "$ARTEFACTS/unfinished_frame.ppm" 2>/dev/null || true
+    fail "the first frame of $2 showed it unfinished: $frame (kept as unfinished_frame.ppm)"
+  done
+  fail "no frame recorded showed $2 finished"
 }

@@ -18,7 +18,7 @@ rest="300x200+$(( x + 5 ))+$(( y + 60 ))"
 crop() { convert "$1" -crop "$2" -format '%#' info: 2>/dev/null; }
 settled_shot "$ARTEFACTS/main_window.png" "${w}x${h}+${x}+${y}" || fail "the window never settled"
 
-give_focus "$id"
+wait_for_x_focus "$id" || fail "the main window did not take the keyboard focus"
 xdotool type --delay 20 "abc"
 changed_shot "$ARTEFACTS/main_window_typed.png" "$field" "$(crop "$ARTEFACTS/main_window.png" "$field")" \
   || fail "typing did not reach the old-password field"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On a real X server: a password change from the keyboard on a network of
 # two attached servers. Typing the old password, Tab, the new one, Tab, the
-# new one again and Return brings up the report box above the main window;
+# new one again and Return brings up the report box as the main window's dialog;
 # Return in it ends the program with status 0, and the description then
 # holds hashes of the new (upper-cased) password on both servers and of the
 # old one on neither, with no password anywhere in the clear.
@@ -46,7 +46,7 @@ start_xvfb 800x600
 PROGRAM_PID=$!
 
 main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
-give_focus "$main"
+wait_for_x_focus "$main" || fail "the main window did not take the keyboard focus"
 # The focus starts in the old-password field; Tab walks to the new and the
 # retype fields, and Return in the retype field starts the change.
 xdotool type --delay 20 "$OLD_TYPED"
@@ -62,10 +62,12 @@ report=$(wait_for_window "^Kelvora LITE$") || {
 }
 [ "$report" != "$main" ] || fail "the report replaced the main window"
 xdotool search --onlyvisible --name "^Kelvora LITE - 2.0$" >/dev/null || fail "the main window went away under the report"
-xprop -id "$report" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the report box is not kept above the others"
+[ "$(xprop -id "$report" WM_TRANSIENT_FOR | awk '{print $NF}')" = "$(printf '0x%x' "$main")" ] || fail "the report box is not the main window's dialog: $(xprop -id "$report" WM_TRANSIENT_FOR)"
+xprop -id "$report" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "the report box is not a dialog"
+! xprop -id "$report" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the report box is kept above every application"
 import -window root "$ARTEFACTS/password_change_report.png" 2>/dev/null || true
 
-give_focus "$report"
+wait_for_x_focus "$report" || fail "the report box did not take the keyboard focus"
 xdotool key Return
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
 [ "$status" = "0" ] || fail "exit status $status after Return in the report; stderr: $(cat "$WORK/stderr")"

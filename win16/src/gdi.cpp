@@ -588,10 +588,7 @@ int ReleaseDC(HWND, HDC hdc) {
     release_dc(hdc);
     Window* w = window_dc ? window_from_handle(hwnd) : nullptr;
     Window* top = w != nullptr ? top_level_of(w) : nullptr;
-    if (top != nullptr && top->visible && backend() != nullptr) {
-        backend()->present(top);
-        top->surface_dirty = false;
-    }
+    if (top != nullptr && top->visible) present_top_level(top);
     return 1;
 }
 

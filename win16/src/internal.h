@@ -53,6 +53,7 @@ struct Window {
     WindowClass* cls = nullptr;
     WNDPROC proc = nullptr;
     HWND parent = 0;              // 0 for a top-level window
+    HWND owner = 0;               // a top-level window's owner (its dialogs stay above it), 0 if none
     std::vector<HWND> children;   // creation order; also the Tab order
     DWORD style = 0;
     DWORD exstyle = 0;
@@ -77,6 +78,7 @@ struct Window {
     void* host = nullptr;               // the backend's data for a top-level window
     std::unique_ptr<Surface> surface;   // top-level windows only
     bool surface_dirty = false;         // drawn into since it was last presented
+    bool presented = false;             // presented since it was last shown: the host has a finished picture
 };
 
 Window* window_from_handle(HWND hwnd);   // null for 0, a stale or unknown handle
@@ -131,6 +133,9 @@ WORD current_cursor();   // IDC_ARROW, IDC_WAIT, IDC_IBEAM
 HWND next_window_to_paint();
 // Paints whatever is pending and hands every dirty surface to the backend.
 void paint_and_present_all();
+// Hands a top-level surface drawn into to the backend; the first time after
+// the window is shown only once its picture is finished.
+void present_top_level(Window* top);
 void invalidate_window(Window* w, const RECT* client_rect, bool erase);
 
 // ---------------------------------------------------------------------------

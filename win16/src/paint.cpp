@@ -103,7 +103,21 @@ void paint_tree_now(HWND hwnd) {
     }
 }
 
+// A window's first picture after it is shown goes to the host only when it
+// is finished: its frame and every window inside it painted. From then on
+// each present shows what is drawn.
+bool ready_to_present(Window* top) {
+    return top->presented || (!top->needs_ncpaint && first_needing_paint(top) == 0);
+}
+
 }   // namespace
+
+void present_top_level(Window* top) {
+    if (!top->surface_dirty || !ready_to_present(top) || backend() == nullptr) return;
+    top->surface_dirty = false;
+    top->presented = true;
+    backend()->present(top);
+}
 
 void invalidate_window(Window* w, const RECT* client_rect, bool erase) {
     if (w == nullptr) return;
@@ -134,12 +148,8 @@ void paint_pending_frames() {
 }
 
 void present_dirty_surfaces() {
-    if (backend() == nullptr) return;
-    for (Window* top : top_levels_in_z_order()) {
-        if (!top->surface_dirty) continue;
-        top->surface_dirty = false;
-        backend()->present(top);
-    }
+    for (Window* top : top_levels_in_z_order())
+        present_top_level(top);
 }
 
 void paint_and_present_all() {
@@ -198,11 +208,7 @@ void UpdateWindow(HWND hwnd) {
     if (w == nullptr || !IsWindowVisible(hwnd)) return;
     if (w->parent == 0) paint_frames_of(w);
     paint_tree_now(hwnd);
-    Window* top = top_level_of(window_from_handle(hwnd));
-    if (top != nullptr && top->surface_dirty && backend() != nullptr) {
-        top->surface_dirty = false;
-        backend()->present(top);
-    }
+    if (Window* top = top_level_of(window_from_handle(hwnd))) present_top_level(top);
 }
 
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {

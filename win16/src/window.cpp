@@ -85,6 +85,19 @@ bool capture_inside(Window* w) {
     return c != nullptr && (c == w || is_descendant(w, c));
 }
 
+// When the active window leaves the screen its owner becomes active, else
+// the topmost of the rest; raising it hands it the host's keyboard focus too,
+// which no one else may do (an X server without a window manager).
+void activate_next_after(Window* gone) {
+    Window* owner = window_from_handle(gone->owner);
+    if (owner != nullptr && owner->visible && !owner->destroying) {
+        raise_top_level(owner);
+        return;
+    }
+    auto order = top_levels_in_z_order();
+    if (!order.empty()) raise_top_level(order.back());
+}
+
 // A window leaving the screen: the focus and capture it holds go, and what
 // it covered is repainted.
 void take_off_screen(Window* w) {
@@ -97,11 +110,11 @@ void take_off_screen(Window* w) {
     if (Window* p = window_from_handle(w->parent)) {
         invalidate_window(p, &w->rect, true);
     } else if (is_top_level(w)) {
+        w->presented = false;
         if (backend() != nullptr) backend()->window_shown(w, false);
         if (g_active == w->handle) {
             g_active = 0;
-            auto order = top_levels_in_z_order();
-            if (!order.empty()) activate_top_level(order.back());
+            activate_next_after(w);
         }
     }
 }
@@ -429,7 +442,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if ((parent != 0 && (parent_w == nullptr || parent_w->destroying)) ||
         ((style & WS_CHILD) && parent_w == nullptr))
         return 0;
-    if (!(style & WS_CHILD)) parent_w = nullptr;   // an owned top-level window is still top-level here
+    // An owned top-level window is still top-level here; its owner is the
+    // top-level window of the parent it was given.
+    Window* owner = !(style & WS_CHILD) ? top_level_of(parent_w) : nullptr;
+    if (!(style & WS_CHILD)) parent_w = nullptr;
     HWND h = allocate_handle();
     if (h == 0) return 0;
 
@@ -442,6 +458,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     w->exstyle = exStyle;
     w->enabled = (style & WS_DISABLED) == 0;
     w->text = text_or_empty(windowName);
+    w->owner = owner != nullptr ? owner->handle : 0;
     w->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
     update_client(w);
     g_windows[h] = std::move(owned);

@@ -1,8 +1,9 @@
 // The SDL2 host: each top-level window is a borderless SDL window of exactly
 // its outer size at its position (the layer draws its own frame and
-// caption), showing the window's Surface through SDL's software window
-// surface. SDL events become the layer's input in one function, with a
-// lookup table for keys.
+// caption), made when its first picture is finished and presented as
+// sdl_present.cpp does. SDL events become the layer's input in one
+// function, with a lookup table for keys. Positions and sizes go through
+// HostUnits, so that a dense screen shows each layer pixel as N x N.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -12,7 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "backend/host_scale.h"
+#include "backend/sdl_present.h"
+#include "backend/wayland_output.h"
 #include "backend/x11_display.h"
+#include "backend/x11_repaint.h"
 #include "charset.h"
 #include "internal.h"
 
@@ -21,12 +26,6 @@ namespace win16 {
 namespace {
 
 constexpr const char* kHostKey = "win16.window";
-
-// What the backend keeps for a top-level window (Window::host).
-struct HostWindow {
-    SDL_Window* window = nullptr;
-    HWND hwnd = 0;
-};
 
 struct KeyEntry {
     SDL_Keycode key;
@@ -77,23 +76,39 @@ public:
     void write_clipboard(const char* utf8) override;
     void beep() override;
 
+    const HostUnits& units() const { return m_units; }
+
 private:
+    bool start_driver(std::string& error);
+    void open_host_window(Window* w, HostWindow& host);
+    void map_host_window(Window* w, HostWindow& host);
+    void close_host_window(HostWindow& host);
+    void give_input_focus(Window* w, HostWindow& host);
     void handle_event(const SDL_Event& e);
     void handle_window_event(const SDL_WindowEvent& e);
+    void host_moved(Window* w, int x, int y);
     Window* window_for(Uint32 window_id);
     SDL_Cursor* cursor_for(WORD idc);
     void apply_cursor();
     POINT on_screen(Window* w, int x, int y);
 
     bool m_started = false;
+    bool m_x11 = false;
+    bool m_wayland = false;
+    bool m_moving_from_host = false;   // a move the window manager made, told to the layer
+    HostUnits m_units;
     SDL_Cursor* m_arrow = nullptr;
     SDL_Cursor* m_wait = nullptr;
     SDL_Cursor* m_ibeam = nullptr;
     WORD m_cursor = IDC_ARROW;   // the program-wide pointer shape
 };
 
+HostWindow* host_of(Window* w) {
+    return w != nullptr ? static_cast<HostWindow*>(w->host) : nullptr;
+}
+
 SDL_Window* sdl_window(Window* w) {
-    auto* host = w != nullptr ? static_cast<HostWindow*>(w->host) : nullptr;
+    HostWindow* host = host_of(w);
     return host != nullptr ? host->window : nullptr;
 }
 
@@ -101,25 +116,36 @@ SDL_Window* sdl_window(Window* w) {
 // Starting and stopping
 
 bool SdlBackend::start(std::string& error) {
-    // Before any window exists: draw window surfaces without OpenGL (far
-    // less memory, threads and start-up time), let the first click on an
-    // unfocused window count, leave the compositor alone, and let the usual
-    // signals end the process.
+    // Before any window exists: present without OpenGL where the driver
+    // allows (far less memory, threads and start-up time), let the first
+    // click on an unfocused window count, leave the compositor alone, never
+    // wait for the screen's refresh, and let the usual signals end the
+    // process.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // With no session bus announced, keep SDL's D-Bus client from trying to
     // launch one: the attempt fails anyway, costs start-up time and leaks.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    x11_allow_threads();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
     }
-    // With no display at all SDL falls back to drivers that show nothing;
-    // a program nobody can see would wait for ever. Only a driver asked for
-    // by name is taken as it is.
+    if (!start_driver(error)) return false;
+    m_started = true;
+    SDL_StartTextInput();
+    return true;
+}
+
+// With no display at all SDL falls back to drivers that show nothing; a
+// program nobody can see would wait for ever. Only a driver asked for by
+// name is taken as it is. Elsewhere than on X a window must be presentable
+// through a renderer, or nothing would ever show.
+bool SdlBackend::start_driver(std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     bool invisible = driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
@@ -128,14 +154,30 @@ bool SdlBackend::start(std::string& error) {
         SDL_Quit();
         return false;
     }
-    if (SDL_strcmp(driver, "x11") == 0) handle_x11_errors();
-    m_started = true;
-    SDL_StartTextInput();
+    m_x11 = SDL_strcmp(driver, "x11") == 0;
+    m_wayland = SDL_strcmp(driver, "wayland") == 0;
+    int output_scale = m_wayland ? wayland_output_scale() : 0;
+    m_units.carried = std::max(1, output_scale);
+    m_units.scale = choose_host_scale(m_x11, output_scale);
+    if (m_units.scale < m_units.carried) m_units.scale = m_units.carried;
+    if (m_x11) {
+        handle_x11_errors();
+        repainter_start();
+        return true;
+    }
+    // Loaded once for the whole run, so that the probe's window going does
+    // not unload the GL driver again.
+    SDL_GL_LoadLibrary(nullptr);
+    if (!presenter_probe(m_wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0, error)) {
+        error = std::string("no window can be presented on the ") + driver + " display: " + error;
+        return false;
+    }
     return true;
 }
 
 void SdlBackend::stop() {
     if (!m_started) return;
+    repainter_stop();
     for (SDL_Cursor* c : {m_arrow, m_wait, m_ibeam})
         if (c != nullptr) SDL_FreeCursor(c);
     m_arrow = m_wait = m_ibeam = nullptr;
@@ -147,62 +189,122 @@ void SdlBackend::stop() {
     m_started = false;
 }
 
+// The screen as the layer sees it: in its own, unscaled pixels.
 POINT SdlBackend::screen_size() {
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(0, &r) != 0) return POINT{640, 480};
-    return POINT{r.w, r.h};
+    return POINT{m_units.to_layer(r.w), m_units.to_layer(r.h)};
 }
 
 // ---------------------------------------------------------------------------
 // Host windows
 
-void SdlBackend::window_created(Window* w) {
-    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-    if (w->exstyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    int width = std::max(1, w->rect.right - w->rect.left);
-    int height = std::max(1, w->rect.bottom - w->rect.top);
-    SDL_Window* window =
-        SDL_CreateWindow(latin1_to_utf8(w->text).c_str(), w->rect.left, w->rect.top, width, height, flags);
-    if (window == nullptr) {
-        std::fprintf(stderr, "win16: cannot create a host window: %s\n", SDL_GetError());
-        return;
-    }
-    auto* host = new HostWindow{window, w->handle};
-    SDL_SetWindowData(window, kHostKey, host);
-    w->host = host;
-    apply_cursor();
+// A press in the caption is the window manager's (or compositor's) to turn
+// into a move, so that windows move where the program cannot move them
+// itself (Wayland). Without a window manager the layer drags the window.
+SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* area, void* data) {
+    auto* backend = static_cast<SdlBackend*>(data);
+    auto* host = static_cast<HostWindow*>(SDL_GetWindowData(window, kHostKey));
+    Window* w = host != nullptr ? window_from_handle(host->hwnd) : nullptr;
+    if (w == nullptr || !host->window_manager || !w->enabled || GetCapture() != 0) return SDL_HITTEST_NORMAL;
+    const HostUnits& u = backend->units();
+    POINT screen{w->rect.left + u.to_layer(area->x), w->rect.top + u.to_layer(area->y)};
+    return nonclient_hit_test(w, screen) == HTCAPTION ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
 }
 
-void SdlBackend::window_shown(Window* w, bool shown) {
-    SDL_Window* window = sdl_window(w);
-    if (window == nullptr) return;
-    if (!shown) {
-        SDL_HideWindow(window);
-        return;
+void SdlBackend::window_created(Window* w) {
+    w->host = new HostWindow{w->handle};
+}
+
+// A window owned by another of the program's windows is its dialog: kept
+// above it only, with no task-list entry of its own. A topmost window with
+// no owner stays above every other.
+void SdlBackend::open_host_window(Window* w, HostWindow& host) {
+    SDL_Window* owner = sdl_window(window_from_handle(w->owner));
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (m_wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (owner != nullptr)
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    else if (w->exstyle & WS_EX_TOPMOST)
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    int width = std::max(1, w->rect.right - w->rect.left);
+    int height = std::max(1, w->rect.bottom - w->rect.top);
+    host.window =
+        SDL_CreateWindow(latin1_to_utf8(w->text).c_str(), m_units.to_host(w->rect.left),
+                         m_units.to_host(w->rect.top), m_units.to_host(width), m_units.to_host(height), flags);
+    std::string error = host.window == nullptr ? SDL_GetError() : "";
+    if (host.window != nullptr && !presenter_open(host, error)) {
+        SDL_DestroyWindow(host.window);
+        host.window = nullptr;
     }
-    SDL_ShowWindow(window);
-    // A window manager may have placed it elsewhere.
-    SDL_SetWindowPosition(window, w->rect.left, w->rect.top);
+    if (host.window == nullptr) {
+        std::fprintf(stderr, "win16: fatal: no window system: a window cannot be presented: %s\n", error.c_str());
+        std::exit(1);
+    }
+    SDL_SetWindowData(host.window, kHostKey, &host);
+    SDL_SetWindowHitTest(host.window, hit_test, this);
+    if (owner != nullptr) {
+        SDL_SetWindowModalFor(host.window, owner);
+        x11_mark_dialog(host.window);
+    }
+    if (host.icon != nullptr) SDL_SetWindowIcon(host.window, host.icon);
+    host.xid = x11_window_id(host.window);
+    host.window_manager = !m_x11 || x11_window_manager_running(host.window);
+}
+
+// Shows the SDL window; the active window of the program also gets the
+// keyboard focus, which nobody else hands out without a window manager.
+void SdlBackend::map_host_window(Window* w, HostWindow& host) {
+    if (host.window == nullptr) open_host_window(w, host);
+    SDL_ShowWindow(host.window);
+    host.mapped = true;
     apply_cursor();
-    present(w);
+    if (GetActiveWindow() == w->handle) give_input_focus(w, host);
+}
+
+void SdlBackend::give_input_focus(Window* w, HostWindow& host) {
+    if (!host.mapped || !w->visible) return;
+    SDL_RaiseWindow(host.window);
+    SDL_SetWindowInputFocus(host.window);
+}
+
+// Nothing is shown until the window's first finished picture is presented.
+// A hidden window gives up its SDL window, to be made afresh at its next
+// show: a compositor then hands the keyboard to the window below, as it
+// does for a window gone, but not for one merely unmapped (weston).
+void SdlBackend::window_shown(Window* w, bool shown) {
+    HostWindow* host = host_of(w);
+    if (host == nullptr || shown) return;
+    close_host_window(*host);
+}
+
+void SdlBackend::close_host_window(HostWindow& host) {
+    if (host.window == nullptr) return;
+    repainter_forget(host.xid);
+    presenter_close(host);
+    SDL_DestroyWindow(host.window);
+    host.window = nullptr;
+    host.xid = 0;
+    host.mapped = false;
 }
 
 void SdlBackend::window_moved(Window* w) {
     SDL_Window* window = sdl_window(w);
-    if (window == nullptr) return;
-    SDL_SetWindowPosition(window, w->rect.left, w->rect.top);
-    SDL_SetWindowSize(window, std::max(1, w->rect.right - w->rect.left),
-                      std::max(1, w->rect.bottom - w->rect.top));
+    if (window == nullptr || m_moving_from_host) return;
+    SDL_SetWindowPosition(window, m_units.to_host(w->rect.left), m_units.to_host(w->rect.top));
+    SDL_SetWindowSize(window, m_units.to_host(std::max(1, w->rect.right - w->rect.left)),
+                      m_units.to_host(std::max(1, w->rect.bottom - w->rect.top)));
 }
 
 void SdlBackend::window_title_changed(Window* w) {
     if (SDL_Window* window = sdl_window(w)) SDL_SetWindowTitle(window, latin1_to_utf8(w->text).c_str());
 }
 
-// The icon's colours with its mask as transparency.
+// The icon's colours with its mask as transparency; kept for a window whose
+// SDL window is still to be made.
 void SdlBackend::window_icon_changed(Window* w, const GdiObject* icon) {
-    SDL_Window* window = sdl_window(w);
-    if (window == nullptr || icon == nullptr || icon->bitmap.width <= 0 || icon->bitmap.height <= 0) return;
+    HostWindow* host = host_of(w);
+    if (host == nullptr || icon == nullptr || icon->bitmap.width <= 0 || icon->bitmap.height <= 0) return;
     const Surface& picture = icon->bitmap;
     SDL_Surface* s =
         SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -219,41 +321,31 @@ void SdlBackend::window_icon_changed(Window* w, const GdiObject* icon) {
         }
     }
     SDL_UnlockSurface(s);
-    SDL_SetWindowIcon(window, s);
-    SDL_FreeSurface(s);
+    if (host->icon != nullptr) SDL_FreeSurface(host->icon);
+    host->icon = s;
+    if (host->window != nullptr) SDL_SetWindowIcon(host->window, s);
 }
 
 void SdlBackend::window_raised(Window* w) {
-    SDL_Window* window = sdl_window(w);
-    if (window == nullptr) return;
-    SDL_RaiseWindow(window);
-    // Without a window manager nobody else hands out the keyboard focus.
-    if (w->visible) SDL_SetWindowInputFocus(window);
+    if (HostWindow* host = host_of(w)) give_input_focus(w, *host);
 }
 
 void SdlBackend::window_destroyed(Window* w) {
-    auto* host = static_cast<HostWindow*>(w->host);
+    HostWindow* host = host_of(w);
     if (host == nullptr) return;
-    if (host->window != nullptr) SDL_DestroyWindow(host->window);
+    close_host_window(*host);
+    if (host->icon != nullptr) SDL_FreeSurface(host->icon);
     delete host;
     w->host = nullptr;
 }
 
-// Copies the window's Surface into SDL's window surface, whatever its pixel
-// format and pitch, and shows it.
+// The layer presents a window only once its picture is finished; the first
+// such present makes and maps the SDL window.
 void SdlBackend::present(Window* w) {
-    SDL_Window* window = sdl_window(w);
-    if (window == nullptr || w->surface == nullptr || w->surface->width <= 0 || w->surface->height <= 0) return;
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    if (target == nullptr) return;
-    Surface& s = *w->surface;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), s.width, s.height, 32, s.width * 4,
-                                                             SDL_PIXELFORMAT_RGB888);
-    if (source == nullptr) return;
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(window);
+    HostWindow* host = host_of(w);
+    if (host == nullptr || !w->visible || w->surface == nullptr) return;
+    if (!host->mapped) map_host_window(w, *host);
+    presenter_show(*host, *w->surface, m_units.scale);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,7 +360,18 @@ Window* SdlBackend::window_for(Uint32 window_id) {
 // A position inside a host window, in screen coordinates as the layer knows
 // the window's place.
 POINT SdlBackend::on_screen(Window* w, int x, int y) {
-    return POINT{w->rect.left + x, w->rect.top + y};
+    return POINT{w->rect.left + m_units.to_layer(x), w->rect.top + m_units.to_layer(y)};
+}
+
+// The window manager moved the window (a caption drag): the layer follows.
+// Only X reports where windows are.
+void SdlBackend::host_moved(Window* w, int x, int y) {
+    if (!m_x11) return;
+    int left = m_units.to_layer(x), top = m_units.to_layer(y);
+    if (left == w->rect.left && top == w->rect.top) return;
+    m_moving_from_host = true;
+    MoveWindow(w->handle, left, top, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top, FALSE);
+    m_moving_from_host = false;
 }
 
 void SdlBackend::handle_window_event(const SDL_WindowEvent& e) {
@@ -279,8 +382,10 @@ void SdlBackend::handle_window_event(const SDL_WindowEvent& e) {
             input_close(w->handle);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-            present(w);
+            if (host_of(w)->mapped) presenter_show(*host_of(w), *w->surface, m_units.scale);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            host_moved(w, e.data1, e.data2);
             break;
         case SDL_WINDOWEVENT_ENTER:
             apply_cursor();
@@ -289,7 +394,6 @@ void SdlBackend::handle_window_event(const SDL_WindowEvent& e) {
             break;
     }
 }
-
 void SdlBackend::handle_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:

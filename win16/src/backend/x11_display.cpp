@@ -1,12 +1,17 @@
-// The SDL host's uses of Xlib: what happens when the display is lost, and
-// the bell.
+// The SDL host's direct uses of Xlib: what happens when the display is
+// lost, the desktop's scale, the window manager and dialog hints, the bell.
 #include "backend/x11_display.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace win16 {
 namespace {
@@ -29,7 +34,39 @@ int on_protocol_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+struct X11Target {
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+X11Target target_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+// The window a _NET_SUPPORTING_WM_CHECK property of `on` names, 0 if none.
+::Window wm_check_window(Display* display, ::Window on) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && format == 32 && count == 1)
+        named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data != nullptr) XFree(data);
+    return named;
+}
+
 }   // namespace
+
+void x11_allow_threads() {
+    XInitThreads();
+}
 
 void handle_x11_errors() {
     XSetIOErrorHandler(on_display_lost);
@@ -37,11 +74,48 @@ void handle_x11_errors() {
 }
 
 void x11_bell(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-    XBell(info.info.x11.display, 0);
-    XFlush(info.info.x11.display);
+    X11Target t = target_of(window);
+    if (t.display == nullptr) return;
+    XBell(t.display, 0);
+    XFlush(t.display);
+}
+
+int x11_desktop_scale() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return 0;
+    int scale = 0;
+    if (const char* resources = XResourceManagerString(display)) {
+        XrmInitialize();
+        XrmDatabase db = XrmGetStringDatabase(resources);
+        char* type = nullptr;
+        XrmValue value{};
+        if (db != nullptr && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr)
+            scale = static_cast<int>(std::strtod(value.addr, nullptr) / 96.0);
+        if (db != nullptr) XrmDestroyDatabase(db);
+    }
+    XCloseDisplay(display);
+    return scale;
+}
+
+unsigned long x11_window_id(SDL_Window* window) {
+    return target_of(window).window;
+}
+
+bool x11_window_manager_running(SDL_Window* window) {
+    X11Target t = target_of(window);
+    if (t.display == nullptr) return false;
+    ::Window named = wm_check_window(t.display, DefaultRootWindow(t.display));
+    return named != 0 && wm_check_window(t.display, named) == named;
+}
+
+void x11_mark_dialog(SDL_Window* window) {
+    X11Target t = target_of(window);
+    if (t.display == nullptr) return;
+    Atom type = XInternAtom(t.display, "_NET_WM_WINDOW_TYPE", False);
+    Atom dialog = XInternAtom(t.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(t.display, t.window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dialog), 1);
+    XFlush(t.display);
 }
 
 }   // namespace win16

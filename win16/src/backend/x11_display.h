@@ -6,6 +6,10 @@ struct SDL_Window;
 
 namespace win16 {
 
+// Lets the host's repaint thread use Xlib beside SDL; before any other
+// Xlib call of the process.
+void x11_allow_threads();
+
 // When the X server goes away, ends the process at once with status 1
 // instead of letting Xlib's exit() run clean-up that talks to the dead
 // connection and aborts; and keeps a harmless protocol error (a request
@@ -15,5 +19,19 @@ void handle_x11_errors();
 // Rings the bell of the X display the window is on; nothing on another
 // kind of display.
 void x11_bell(SDL_Window* window);
+
+// Xft.dpi / 96, rounded down, from the display's resource database; 0 when
+// the display sets none.
+int x11_desktop_scale();
+
+// The X window behind an SDL window; 0 when it is not on X.
+unsigned long x11_window_id(SDL_Window* window);
+
+// Whether a window manager runs on the window's screen
+// (_NET_SUPPORTING_WM_CHECK names a window that names itself).
+bool x11_window_manager_running(SDL_Window* window);
+
+// Marks a window not yet mapped as a dialog (_NET_WM_WINDOW_TYPE_DIALOG).
+void x11_mark_dialog(SDL_Window* window);
 
 }   // namespace win16

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# What presenting costs on each desktop, side by side in one run: the X11
+# path at scale 1 (the reference), the X11 path at scale 2 (KELVORA_SCALE=2
+# on a screen twice the size) and the Wayland path (weston on Xvfb, the
+# program given only WAYLAND_DISPLAY). For each: the time from launch to the
+# first frame on the screen (the X server's first damage; median of RUNS),
+# peak memory (VmHWM) and idle CPU over 5 seconds.
+# Usage: bench/desktop.sh PATH-TO-kelvora-lite [RUNS] [PATH-TO-frame_watch]
+set -euo pipefail
+PROGRAM=$(realpath "$1")
+RUNS=${2:-7}
+FRAME_WATCH=$(realpath "${3:-$(dirname "$PROGRAM")/tests/x11/frame_watch}")
+[ -x "$FRAME_WATCH" ] || { echo "frame_watch not found at $FRAME_WATCH (build the tests)" >&2; exit 1; }
+source "$(dirname "$0")/../tests/wayland/lib.bash"
+export XDG_STATE_HOME="$WORK/state"
+unset NWCALLS_CONFIG
+HZ=$(getconf CLK_TCK)
+now_ns() { date +%s%N; }
+
+# first_frame COMMAND...: launches the command and sets FIRST_MS to the ms
+# until the screen first changes; leaves it running as RUN_PID. (Not to be
+# called in $(...): the program must be this shell's child.)
+first_frame() {
+  "$FRAME_WATCH" --first 20 >"$WORK/first" 2>&1 &
+  local watch=$!
+  until grep -q ready "$WORK/first" 2>/dev/null; do sleep 0.01; done
+  local start
+  start=$(now_ns)
+  "$@" >/dev/null 2>&1 &
+  RUN_PID=$!
+  wait "$watch" || true
+  local first
+  first=$(tail -n1 "$WORK/first")
+  [[ "$first" =~ ^[0-9]+$ ]] || { echo "no frame from: $*" >&2; exit 1; }
+  FIRST_MS=$(( (first - start) / 1000000 ))
+}
+
+stop_run() { kill "$RUN_PID" 2>/dev/null || true; wait "$RUN_PID" 2>/dev/null || true; sleep 0.3; }
+
+# measure LABEL COMMAND...: one line of the table.
+measure() {
+  local label=$1; shift
+  local times=() median
+  for _ in $(seq "$RUNS"); do
+    first_frame "$@"
+    times+=("$FIRST_MS")
+    stop_run
+  done
+  median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+  first_frame "$@"
+  sleep 1
+  local program_pid peak before after cpu
+  program_pid=$(pgrep -n -P "$RUN_PID" || echo "$RUN_PID")
+  peak=$(awk '/VmHWM/{print $2}' "/proc/$program_pid/status")
+  before=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
+  sleep 5
+  after=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
+  cpu=$(awk -v t=$(( after - before )) -v hz="$HZ" 'BEGIN{printf "%.1f", 100 * t / hz / 5}')
+  stop_run
+  printf '%-18s first frame %5s ms (median of %s)   peak %7s KiB   idle CPU %s %%\n' \
+    "$label" "$median" "$RUNS" "$peak" "$cpu"
+}
+
+start_xvfb 800x600
+measure "X11, scale 1" "$PROGRAM"
+stop_xvfb
+start_xvfb 1600x1200
+measure "X11, scale 2" env KELVORA_SCALE=2 "$PROGRAM"
+stop_xvfb
+start_weston
+measure "Wayland, scale 1" env -u DISPLAY "$PROGRAM"

@@ -1,0 +1,204 @@
+// An Active Directory domain controller as a connection of the workstation.
+// A password change binds as the user (NAME@domain, AD's own form of the
+// account name) with the old password over TLS, finds the user's entry by
+// sAMAccountName under the user base, and sends the one modify AD takes
+// from a user: delete unicodePwd with the old password, add it with the
+// new one, each quoted and in UTF-16LE. A user the domain does not let bind
+// until the password is changed (must change at next logon, expired)
+// changes it through the domain's kpasswd service instead. The domain has
+// no bindery: its scan lists nothing.
+#include "active_directory.h"
+
+#include <array>
+
+#include "active_directory_codes.h"
+#include "kerberos.h"
+#include "kerberos_exchange.h"
+#include "ldap_outcome.h"
+#include "ldap_session.h"
+#include "ldap_text.h"
+#include "password_service.h"
+
+namespace nwcalls {
+
+namespace {
+
+using ldap::Answer;
+using ldap::Secret;
+
+// Characters a sAMAccountName cannot hold: a name with one is no user's.
+bool valid_account_name(std::string_view name) {
+    return name.find_first_of("\"/\\[]:;|=,+<>@") == std::string_view::npos;
+}
+
+// The one modify AD takes from a user: delete unicodePwd with the old
+// password and add it with the new one, each value quoted and in UTF-16LE.
+// The values are wiped when it goes.
+class UnicodePwdChange {
+public:
+    UnicodePwdChange(std::string_view old_password, std::string_view new_password)
+        : m_old(old_password.size() * 2 + 4), m_new(new_password.size() * 2 + 4) {
+        ad::quoted_utf16le(old_password, m_old.text());
+        ad::quoted_utf16le(new_password, m_new.text());
+        m_values = {berval{m_old.text().size(), m_old.text().data()},
+                    berval{m_new.text().size(), m_new.text().data()}};
+        m_old_values = {&m_values[0], nullptr};
+        m_new_values = {&m_values[1], nullptr};
+        m_remove.mod_op = LDAP_MOD_DELETE | LDAP_MOD_BVALUES;
+        m_remove.mod_type = m_attribute;
+        m_remove.mod_bvalues = m_old_values.data();
+        m_add.mod_op = LDAP_MOD_ADD | LDAP_MOD_BVALUES;
+        m_add.mod_type = m_attribute;
+        m_add.mod_bvalues = m_new_values.data();
+        m_changes = {&m_remove, &m_add, nullptr};
+    }
+    UnicodePwdChange(const UnicodePwdChange&) = delete;
+    UnicodePwdChange& operator=(const UnicodePwdChange&) = delete;
+
+    LDAPMod** changes() { return m_changes.data(); }
+
+private:
+    Secret m_old, m_new;
+    std::array<berval, 2> m_values{};
+    std::array<berval*, 2> m_old_values{}, m_new_values{};
+    char m_attribute[11] = "unicodePwd";
+    LDAPMod m_remove{}, m_add{};
+    std::array<LDAPMod*, 3> m_changes{};
+};
+
+// The passwords of one change: as typed (Latin-1) and as UTF-8.
+struct Passwords {
+    std::string_view old_typed, new_typed;
+    const std::string& old_utf8;
+    const std::string& new_utf8;
+};
+
+class ActiveDirectoryTransport final : public PasswordService {
+public:
+    ActiveDirectoryTransport(std::string name, ActiveDirectoryConfig config)
+        : PasswordService(std::move(name)), m_config(std::move(config)) {}
+
+    // Opens the connection at start-up; false, with the reason, when the
+    // TLS settings cannot be put in place.
+    bool attach(std::string& why) {
+        const NWCCODE rc = m_session.open(m_config.link, why);
+        m_in_use = rc == NWE_OK;
+        return rc != ldap::kTlsSetupFailed;
+    }
+
+    NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
+                            std::string_view new_password) override;
+
+private:
+    NWCCODE ready();
+    NWCCODE refused_bind(const Answer& bind, std::string_view name, const Passwords& p,
+                         const std::string& name_utf8);
+    NWCCODE user_entry(const std::string& name_utf8, std::string& dn);
+    NWCCODE modify(const std::string& dn, const std::string& who, const Passwords& p);
+
+    ActiveDirectoryConfig m_config;
+    ldap::Session m_session;
+};
+
+// A link to send a change over: open (opened afresh once when the
+// controller closed it since: nothing has been sent) and encrypted.
+NWCCODE ActiveDirectoryTransport::ready() {
+    if (!m_in_use) return NWE_CONN_DROPPED;
+    if (!m_session.is_open() || m_session.link_was_closed()) {
+        if (m_session.open(m_config.link) != NWE_OK) return NWE_CONN_DROPPED;
+    }
+    // The reader lets only ldaps:// or StartTLS through, and a failed
+    // StartTLS never leaves a clear link; this holds whatever the peer.
+    return m_session.link_is_encrypted() ? NWE_OK : NWE_INSECURE_LINK;
+}
+
+NWCCODE ActiveDirectoryTransport::refused_bind(const Answer& bind, std::string_view name, const Passwords& p,
+                                               const std::string& name_utf8) {
+    if (bind.result < 0) {
+        m_session.close();
+        return NWE_CONN_DROPPED;
+    }
+    if (ad::must_change_first(bind))
+        return make_kerberos_transport(KerberosServer{server_name(), "", m_config.kerberos})
+            ->change_password(name, OT_USER, p.old_typed, p.new_typed);
+    tell("bind", bind.text);
+    const NWCCODE code = ad::bind_code(bind);
+    if (code != NWE_BAD_PASSWORD) return code;
+    // AD answers a wrong password and an unknown user alike; its KDC tells
+    // them apart, asked without a password.
+    const std::string principal = krb::principal_for(m_config.kerberos, name_utf8);
+    return krb::principal_state(m_config.kerberos, principal) == KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN
+               ? NWE_NO_SUCH_OBJECT
+               : code;
+}
+
+NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::string& dn) {
+    std::vector<std::string> found;
+    const std::string filter = "(sAMAccountName=" + ldap::escape_filter_value(name_utf8) + ")";
+    const int rc =
+        m_session.search(m_config.link.user_base, LDAP_SCOPE_SUBTREE, filter, "distinguishedName", found);
+    if (rc < 0) {
+        m_session.close();
+        return NWE_CONN_DROPPED;
+    }
+    // Only a search that ran to its end says there is no such user; one
+    // that failed (out of time, busy) says nothing was changed.
+    if (rc != LDAP_SUCCESS) return ldap::change_code(Answer{rc, PP_noError, {}});
+    if (found.size() != 1 || found.front().empty()) return NWE_NO_SUCH_OBJECT;
+    dn = found.front();
+    return NWE_OK;
+}
+
+// The modify and what it did. A success counts once the new password binds
+// on a fresh connection (opened while the controller works on the change);
+// a change whose answer was lost is settled by binds there, new then old.
+NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who, const Passwords& p) {
+    UnicodePwdChange change(p.old_typed, p.new_typed);
+    ldap::Session checker;
+    Answer answer = m_session.modify(dn, change.changes(), [&] { checker.open(m_config.link); });
+    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    if (answer.result == LDAP_SUCCESS)
+        return verified_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8));
+    if (answer.result > 0) {
+        tell("modify", answer.text);
+        return ad::change_code(answer);
+    }
+    const bool still_running = answer.result == LDAP_TIMEOUT;
+    m_session.close();
+    return settled_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8), still_running);
+}
+
+NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
+                                                  std::string_view old_password, std::string_view new_password) {
+    if (const NWCCODE rc = refused_as_asked(object_name, type, old_password, new_password); rc != NWE_OK)
+        return rc;
+    if (!valid_account_name(object_name)) return NWE_NO_SUCH_OBJECT;
+    if (const NWCCODE rc = ready(); rc != NWE_OK) return rc;
+    std::string name_utf8;
+    ldap::latin1_to_utf8(object_name, name_utf8);
+    Secret old_utf8(old_password.size() * 2), new_utf8(new_password.size() * 2);
+    ldap::latin1_to_utf8(old_password, old_utf8.text());
+    ldap::latin1_to_utf8(new_password, new_utf8.text());
+    const Passwords p{old_password, new_password, old_utf8.text(), new_utf8.text()};
+    const std::string who = name_utf8 + "@" + m_config.domain;
+    const Answer bound = m_session.bind(who, p.old_utf8);
+    if (bound.result != LDAP_SUCCESS) return refused_bind(bound, object_name, p, name_utf8);
+    std::string dn;
+    if (const NWCCODE rc = user_entry(name_utf8, dn); rc != NWE_OK) return rc;
+    return modify(dn, who, p);
+}
+
+}   // namespace
+
+std::unique_ptr<Transport> make_active_directory_transport(const ActiveDirectoryServer& server,
+                                                           std::string& error) {
+    auto transport = std::make_unique<ActiveDirectoryTransport>(server.name, server.config);
+    std::string why;
+    if (!transport->attach(why)) {
+        error = server.where + (server.config.link.ca_file.empty() ? ": TLS: " : ".ca_file: ") + why;
+        return nullptr;
+    }
+    return transport;
+}
+
+}   // namespace nwcalls

@@ -1,0 +1,141 @@
+// A Kerberos realm as a connection of the workstation: a password change is
+// a login for the password service with the old password, then the change
+// with that ticket (RFC 3244). The realm has no bindery: its scan lists
+// nothing. Every change the realm says it made is checked by logging in
+// with the new password; a change whose answer was lost is settled the
+// same way before it is reported.
+#include "kerberos.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "kerberos_codes.h"
+#include "kerberos_exchange.h"
+#include "ldap_text.h"
+#include "outcome.h"
+#include "password_service.h"
+
+namespace nwcalls {
+
+namespace {
+
+using ldap::latin1_to_utf8;
+using ldap::Secret;
+
+// Whether a TCP connection to the endpoint can be made within the timeout.
+bool accepts_connections(const krb::Endpoint& endpoint, std::chrono::milliseconds timeout) {
+    std::string host = endpoint.host;
+    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found) != 0) return false;
+    bool connected = false;
+    for (addrinfo* a = found; a && !connected; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            connected = true;
+        } else if (errno == EINPROGRESS) {
+            pollfd wait{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            connected = poll(&wait, 1, static_cast<int>(timeout.count())) == 1 &&
+                        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        close(fd);
+    }
+    freeaddrinfo(found);
+    return connected;
+}
+
+class KerberosTransport final : public PasswordService {
+public:
+    KerberosTransport(std::string name, krb::KerberosConfig config)
+        : PasswordService(std::move(name)), m_config(std::move(config)) {}
+
+    void attach() {
+        for (const krb::Endpoint& kdc : m_config.kdcs)
+            if (!m_in_use) m_in_use = accepts_connections(kdc, m_config.connect_timeout);
+    }
+
+    NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
+                            std::string_view new_password) override;
+
+private:
+    NWCCODE change(const std::string& principal, const std::string& old_password, const std::string& new_password);
+    enum class Opens { Yes, No, CannotTell };
+    Opens opens(const std::string& principal, const std::string& password);
+    Outcome settle(const std::string& principal, const std::string& old_password, const std::string& new_password);
+
+    krb::KerberosConfig m_config;
+};
+
+// Whether password opens the principal's account: Yes, No, or CannotTell
+// when the realm could not say (no answer, not reachable).
+KerberosTransport::Opens KerberosTransport::opens(const std::string& principal, const std::string& password) {
+    const krb::Exchange e = krb::exchange(m_config, principal, password, nullptr);
+    if (!e.started || e.timed_out || (e.login != 0 && !krb::wrong_password(e.login))) return Opens::CannotTell;
+    return e.login == 0 ? Opens::Yes : Opens::No;
+}
+
+// Which password opens the account now: the new one (changed), else the
+// old one (not changed), else neither.
+Outcome KerberosTransport::settle(const std::string& principal, const std::string& old_password,
+                                  const std::string& new_password) {
+    const Opens with_new = opens(principal, new_password);
+    if (with_new != Opens::No) return with_new == Opens::Yes ? Outcome::Changed : Outcome::Unknown;
+    const Opens with_old = opens(principal, old_password);
+    if (with_old == Opens::CannotTell) return Outcome::Unknown;
+    return with_old == Opens::Yes ? Outcome::NotChanged : Outcome::Neither;
+}
+
+NWCCODE KerberosTransport::change(const std::string& principal, const std::string& old_password,
+                                  const std::string& new_password) {
+    const krb::Exchange e = krb::exchange(m_config, principal, old_password, &new_password);
+    if (!e.started) return NWE_CONN_DROPPED;
+    // Given up or failed before the change was sent: nothing was changed.
+    if (!e.change_sent) {
+        if (e.timed_out) return NWE_CONN_DROPPED;
+        if (e.login != 0) tell("login", e.login_text);
+        return krb::login_code(e.login);
+    }
+    // Sent, and no answer: the realm may have made the change, and may yet
+    // when the request is still under way (not answered in time).
+    if (e.timed_out || e.transport != 0)
+        return settled_code(settle(principal, old_password, new_password), e.timed_out);
+    const NWCCODE code = krb::result_code(e.result_code, e.result_text);
+    if (code != NWE_OK) {
+        tell("kpasswd", e.result_text);
+        return code;
+    }
+    return verified_code(settle(principal, old_password, new_password));
+}
+
+NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
+                                           std::string_view old_password, std::string_view new_password) {
+    if (const NWCCODE rc = refused_as_asked(object_name, type, old_password, new_password); rc != NWE_OK)
+        return rc;
+    if (!in_use()) return NWE_CONN_DROPPED;
+    std::string name_utf8;
+    latin1_to_utf8(object_name, name_utf8);
+    Secret old_utf8(old_password.size() * 2);
+    Secret new_utf8(new_password.size() * 2);
+    latin1_to_utf8(old_password, old_utf8.text());
+    latin1_to_utf8(new_password, new_utf8.text());
+    return change(krb::principal_for(m_config, name_utf8), old_utf8.text(), new_utf8.text());
+}
+
+}   // namespace
+
+std::unique_ptr<Transport> make_kerberos_transport(const KerberosServer& server) {
+    auto transport = std::make_unique<KerberosTransport>(server.name, server.config);
+    transport->attach();
+    return transport;
+}
+
+}   // namespace nwcalls

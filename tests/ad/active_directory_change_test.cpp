@@ -1,0 +1,132 @@
+// The Active Directory transport against a real Samba domain controller:
+// each answer of the domain becomes its completion code, and LDAPS binds
+// then show which password really works.
+#include <gtest/gtest.h>
+
+#include "hex_code.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "active_directory.h"
+#include "answers.h"
+#include "description.h"
+#include "samba_domain.h"
+#include "slapd_fixture.h"
+
+namespace kelvora_test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace nwcalls;
+
+// The domain's connection, its table read by the description reader.
+std::unique_ptr<Transport> domain_transport(const std::string& fields) {
+    const std::string text =
+        "[workstation]\nhome = \"FS1\"\nattachments = [{ server = \"FS1\" }]\n\n[[servers]]\nname = \"FS1\"\n\n"
+        "[[servers]]\nname = \"AD1\"\nkind = \"active-directory\"\n" +
+        fields;
+    Description d;
+    std::string error;
+    if (!read_description(text, "net.toml", d, error) || d.active_directory_servers.empty()) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    auto transport = make_active_directory_transport(d.active_directory_servers.front(), error);
+    EXPECT_TRUE(transport) << error;
+    return transport;
+}
+
+const std::string quick = "connect_timeout = 1\nanswer_timeout = 2\n";
+// The domain controller, slower than the others under a loaded machine.
+const std::string steady = "connect_timeout = 2\nanswer_timeout = 4\n";
+
+class ActiveDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = samba_unavailable(); !why.empty()) GTEST_SKIP() << "no Samba domain: " << why;
+        std::string error;
+        ASSERT_TRUE(m_domain.start(users(), error)) << error;
+    }
+
+    static std::vector<DomainUser> users() {
+        const std::string p = "Old.Pass1";
+        return {{.name = "ann", .password = p},
+                {.name = "bob", .password = p},
+                {.name = "cid", .password = p},
+                {.name = "dee", .password = p},
+                {.name = "eve", .password = p, .must_change = true},
+                {.name = "fay", .password = p, .disabled = true},
+                {.name = "gus", .password = p, .young = true},
+                {.name = "hal", .password = p, .locked = true}};
+    }
+
+    SambaDomain m_domain;
+};
+
+TEST_F(ActiveDirectory, EachAnswerOfTheDomainHasItsCode) {
+    struct Case {
+        const char* what;
+        std::string user, old_password, new_password;
+        NWCCODE code;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"changed, the case as typed", "ann", "Old.Pass1", "MiXed.Case9", NWE_OK, true},
+        {"too short", "bob", "Old.Pass1", "Sh.1", NWE_PASSWORD_TOO_SHORT, false},
+        {"the current password again", "bob", "Old.Pass1", "Old.Pass1", NWE_PASSWORD_NOT_UNIQUE, false},
+        {"wrong old password", "cid", "Wrong.Pass1", "New.Pass1", NWE_BAD_PASSWORD, false},
+        {"unknown user", "nobody", "Old.Pass1", "New.Pass1", NWE_NO_SUCH_OBJECT, false},
+        {"must change at next logon: through kpasswd", "eve", "Old.Pass1", "New.Pass1", NWE_OK, true},
+        {"disabled", "fay", "Old.Pass1", "New.Pass1", NWE_NO_ACCESS, false},
+        {"minimum age not reached", "gus", "Old.Pass1", "New.Pass1", NWE_NO_ACCESS, false},
+        {"locked out", "hal", "Old.Pass1", "New.Pass1", NWE_NO_ACCESS, false},
+    };
+    auto t = domain_transport(m_domain.toml_fields(steady));
+    ASSERT_TRUE(t && t->in_use());
+    EXPECT_FALSE(t->folds_password_case());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string upper = c.user;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)));
+        if (c.user == "nobody" || c.user == "fay" || c.user == "hal") continue;
+        if (c.changed) {
+            EXPECT_TRUE(m_domain.can_bind(c.user, c.new_password)) << "the new password";
+            EXPECT_FALSE(m_domain.can_bind(c.user, c.old_password)) << "the old password";
+        } else if (c.user != "cid") {
+            EXPECT_TRUE(m_domain.can_bind(c.user, c.old_password)) << "the old password";
+        }
+    }
+}
+
+TEST_F(ActiveDirectory, EarlierPasswordIsAlreadyUsed) {
+    auto t = domain_transport(m_domain.toml_fields(steady));
+    ASSERT_TRUE(t && t->in_use());
+    ASSERT_EQ("0x0000", hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")));
+    EXPECT_EQ(hex(NWE_PASSWORD_NOT_UNIQUE), hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")));
+    EXPECT_TRUE(m_domain.can_bind("dee", "Second.Pass2"));
+}
+
+// Needs no domain: a listener that accepts and never answers the TLS
+// handshake.
+TEST(ActiveDirectoryLink, ControllerThatNeverAnswersIsNotInUseAndEndsInTime) {
+    ::TempDir dir;
+    TestCa ca;
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(ca.make(dir.path(), error)) << error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    auto t = domain_transport("uri = \"ldaps://127.0.0.1:" + std::to_string(silent.port()) + "/\"\nca_file = \"" +
+                              ca.ca_file + "\"\nuser_base = \"" + kUsersBase + "\"\n" + quick);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->in_use());
+    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("ANN", OT_USER, "Old.Pass1", "New.Pass1")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+    EXPECT_LE(1u, silent.connections());
+}
+
+}   // namespace
+}   // namespace kelvora_test

@@ -1,0 +1,247 @@
+// The real program on a workstation attached to a directory server (slapd),
+// a Kerberos realm (MIT) and an Active Directory domain (Samba): the user
+// types the passwords once, presses Enter, and reads one report. Each line
+// must say what the server then accepts: ldapwhoami for the directory,
+// kinit for the realm, an LDAPS bind for the domain. A machine that cannot
+// run a domain controller runs the directory and the realm alone.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "child_process.h"
+#include "mit_realm.h"
+#include "program_runner.h"
+#include "samba_domain.h"
+#include "slapd_fixture.h"
+
+namespace kelvora_test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string quick = "connect_timeout = 1\nanswer_timeout = 1\n";
+// The domain controller, slower than the others under a loaded machine.
+const std::string steady = "connect_timeout = 2\nanswer_timeout = 4\n";
+const std::string kOld = "Old.Pass1";
+
+std::string report(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "|";
+    return text;
+}
+
+std::string server_table(const std::string& name, const std::string& kind, const std::string& fields) {
+    return "\n[[servers]]\nname = \"" + name + "\"\nkind = \"" + kind + "\"\n" + fields;
+}
+
+// Types the old password, the new one twice, presses Enter; notes the rows
+// and the report, and answers it with OK.
+RunResult run_change(const std::string& description, const std::string& old_password,
+                     const std::string& new_password) {
+    ::TempDir dir;
+    dir.write("network.toml", description);
+    RunOptions options;
+    options.config_path = dir.file("network.toml");
+    options.state_dir = dir.file("state");
+    options.timeout_seconds = 60;
+    std::vector<Step> steps;
+    steps.push_back([old_password, new_password](Script& s) {
+        std::string rows;
+        for (const std::string& row : s.list_rows())
+            rows += row + " ";
+        s.note("rows", rows);
+        s.type(old_password);
+        s.key(VK_TAB);
+        s.type(new_password);
+        s.key(VK_TAB);
+        s.type(new_password);
+        s.key(VK_RETURN);
+    });
+    steps.push_back([](Script& s) {
+        const AlertView alert = s.alert();
+        s.check(alert.shown, "the report is up");
+        s.note("report", alert.text());
+        s.key(VK_RETURN);
+    });
+    return RunProgram(options, steps);
+}
+
+// The users of every server: one per case of the table, and alice.
+const Lines kUsers = {"alice", "short", "again", "wrong", "young"};
+
+class ProgramOnThreeKinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(m_slapd.start(slapd_options(), error)) << error;
+        ASSERT_TRUE(m_realm.start(RealmOptions{}, error)) << error;
+        ASSERT_TRUE(m_realm.kadmin("addpol -minlength 8 -minlife 3600 young"));
+        for (const std::string& user : kUsers)
+            ASSERT_TRUE(m_realm.add_user(user, kOld, user == "young" ? "-policy young" : ""));
+        m_without_domain = samba_unavailable();
+        if (!m_without_domain.empty()) {
+            std::printf("without the Active Directory domain: %s\n", m_without_domain.c_str());
+            return;
+        }
+        std::vector<DomainUser> users;
+        for (const std::string& user : kUsers)
+            users.push_back({.name = user, .password = kOld, .young = user == "young"});
+        ASSERT_TRUE(m_domain.start(users, error)) << error;
+    }
+
+    // At least 8 characters and a history of 3; "young" under a policy
+    // whose minimum age is a day, her password changed just now.
+    SlapdOptions slapd_options() const {
+        SlapdOptions o;
+        o.suffix = "dc=fs1,dc=test";
+        o.min_length = 8;
+        o.history = 3;
+        for (const std::string& user : kUsers)
+            if (user != "young") o.users.push_back({user, kOld, true});
+        o.servers = {"FS1", "REALM1", "AD1", "FS2", "REALM2", "AD2", "REALM3"};   // the scan order
+        char now[32];
+        const std::time_t t = std::time(nullptr);
+        std::strftime(now, sizeof now, "%Y%m%d%H%M%SZ", std::gmtime(&t));
+        const std::string s = o.suffix;
+        o.extra_ldif = "dn: cn=young,ou=policies," + s +
+                       "\nobjectClass: organizationalRole\nobjectClass: pwdPolicy\ncn: young\n"
+                       "pwdAttribute: userPassword\npwdMinAge: 86400\npwdAllowUserChange: TRUE\n\n"
+                       "dn: uid=young,ou=people," +
+                       s +
+                       "\nobjectClass: inetOrgPerson\nuid: young\ncn: young\nsn: young\nuserPassword: " + kOld +
+                       "\npwdPolicySubentry: cn=young,ou=policies," + s + "\npwdChangedTime: " + now + "\n\n";
+        return o;
+    }
+
+    bool with_domain() const { return m_without_domain.empty(); }
+
+    // FS1 (the directory, home), REALM1 and, when there is one, AD1; more
+    // servers appended as given.
+    std::string description(const std::string& login, const std::string& more = "",
+                            const Lines& more_names = {}) const {
+        Lines names = {"FS1", "REALM1"};
+        if (with_domain()) names.push_back("AD1");
+        names.insert(names.end(), more_names.begin(), more_names.end());
+        std::string text = "[workstation]\nhome = \"FS1\"\nlogin = \"" + login + "\"\nattachments = [";
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += std::string(i ? ", " : "") + "{ server = \"" + names[i] + "\" }";
+        text += "]\n" + server_table("FS1", "directory", m_slapd.toml_fields(quick)) +
+                server_table("REALM1", "kerberos", m_realm.toml_fields("principal = \"name@REALM\"\n" + quick));
+        if (with_domain()) text += server_table("AD1", "active-directory", m_domain.toml_fields(steady));
+        return text + more;
+    }
+
+    // The lines of the servers taking part, each "<line> on NAME".
+    Lines lines(const std::string& fs1, const std::string& realm1, const std::string& ad1) const {
+        Lines out = {fs1 + " on FS1", realm1 + " on REALM1"};
+        if (with_domain()) out.push_back(ad1 + " on AD1");
+        return out;
+    }
+
+    // Which servers now accept the password for the user, e.g. "FS1 REALM1".
+    std::string accepting(const std::string& user, const std::string& password) {
+        std::string where;
+        const std::string dn = m_slapd.user_dn(user);
+        if (run_child({"ldapwhoami", "-x", "-H", m_slapd.uri(), "-D", dn, "-w", password}, {{}, "", ""}) == 0)
+            where += "FS1 ";
+        if (m_realm.kinit(user, password)) where += "REALM1 ";
+        if (with_domain() && m_domain.can_bind(user, password)) where += "AD1 ";
+        return where;
+    }
+
+    std::string all() const { return with_domain() ? "FS1 REALM1 AD1 " : "FS1 REALM1 "; }
+
+    SlapdServer m_slapd;
+    MitRealm m_realm;
+    SambaDomain m_domain;
+    std::string m_without_domain;
+};
+
+TEST_F(ProgramOnThreeKinds, OneChangeEverywhereAsTyped) {
+    const RunResult run = run_change(description("alice"), kOld, "New.Pass9x");
+    ExpectNoFailures(run);
+    EXPECT_EQ(report(lines("Password Changed", "Password Changed", "Password Changed")), run.first("report"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ(all(), accepting("alice", "New.Pass9x")) << "the mixed case as typed";
+    EXPECT_EQ("", accepting("alice", kOld));
+}
+
+TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
+    struct Case {
+        const char* what;
+        std::string login, old_password, new_password;
+        const char* line;   // on every server
+    };
+    const Case cases[] = {
+        {"too short", "short", kOld, "Sh.1", "Password Too Short"},
+        {"the current password again", "again", kOld, kOld, "Password Already Used"},
+        {"wrong old password", "wrong", "Bad.Pass1", "New.Pass9x", "Invalid Password"},
+        {"unknown user", "nobody", kOld, "New.Pass9x", "User Is Not Valid"},
+        {"minimum age not reached", "young", kOld, "New.Pass9x", "You Do Not Have Proper Access"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult run = run_change(description(c.login), c.old_password, c.new_password);
+        ExpectNoFailures(run);
+        EXPECT_EQ(report(lines(c.line, c.line, c.line)), run.first("report")) << run.stderr_text;
+        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+        // More wrong passwords would lock the domain's account out.
+        if (c.login == "nobody" || c.login == "wrong") continue;
+        EXPECT_EQ(all(), accepting(c.login, c.old_password)) << "nothing changed";
+        if (c.new_password != c.old_password) {
+            EXPECT_EQ("", accepting(c.login, c.new_password));
+        }
+    }
+    EXPECT_EQ(all(), accepting("wrong", kOld)) << "nothing changed";
+}
+
+TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChange) {
+    // A directory server and a realm's KDC that accept and never answer:
+    // both listed (they accept connections), neither changed. A domain
+    // controller that never answers the TLS handshake is not in use, so
+    // not listed. A second realm whose password service takes the request
+    // and never answers: the change may yet be made there, and the line
+    // claims neither.
+    SilentServer silent;
+    std::string error;
+    ::TempDir dir;
+    ASSERT_TRUE(silent.start("127.0.0.1", dir.file("silent.log"), error)) << error;
+    MitRealm second;
+    RealmOptions options;
+    options.realm = "SECOND.TEST";
+    ASSERT_TRUE(second.start(options, error)) << error;
+    ASSERT_TRUE(second.add_user("alice", kOld));
+    const std::string port = std::to_string(silent.port());
+    const std::string more =
+        server_table(
+            "FS2", "directory",
+            "uri = \"ldap://127.0.0.1:" + port + "/\"\nuser_base = \"" + m_slapd.people_base() + "\"\n" + quick) +
+        server_table("REALM2", "kerberos",
+                     "realm = \"" + m_realm.realm() + "\"\nkdc = \"127.0.0.1:" + port + "\"\n" +
+                         "principal = \"name@REALM\"\n" + quick) +
+        server_table("AD2", "active-directory",
+                     "uri = \"ldaps://127.0.0.1:" + port + "/\"\nuser_base = \"" + std::string(kUsersBase) +
+                         "\"\n" + quick) +
+        server_table("REALM3", "kerberos",
+                     "realm = \"SECOND.TEST\"\nkdc = \"127.0.0.1:" + std::to_string(second.kdc_port()) +
+                         "\"\nkpasswd_server = \"127.0.0.1:" + port + "\"\nprincipal = \"name@REALM\"\n" + quick);
+    const RunResult run =
+        run_change(description("alice", more, {"FS2", "REALM2", "AD2", "REALM3"}), kOld, "New.Pass9x");
+    ExpectNoFailures(run);
+    Lines expected = lines("Password Changed", "Password Changed", "Password Changed");
+    expected.push_back("Bindery Is Locked on FS2");
+    expected.push_back("Bindery Is Locked on REALM2");
+    expected.push_back("Password May Have Changed on REALM3");
+    EXPECT_EQ(report(expected), run.first("report"));
+    EXPECT_EQ(std::string("FS1 REALM1 ") + (with_domain() ? "AD1 " : "") + "FS2 REALM2 REALM3 ",
+              run.first("rows"));
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ(all(), accepting("alice", "New.Pass9x"));
+    EXPECT_TRUE(second.kinit("alice", kOld)) << "the silent service never passed it on";
+}
+
+}   // namespace
+}   // namespace kelvora_test

@@ -1,0 +1,251 @@
+// The Kerberos transport against a real MIT realm: each answer of the
+// realm's password service becomes its completion code, and kinit then
+// shows which password really works.
+#include <gtest/gtest.h>
+
+#include "hex_code.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "answers.h"
+#include "kerberos.h"
+#include "kerberos_exchange.h"
+#include "mit_realm.h"
+#include "slapd_fixture.h"
+
+namespace kelvora_test {
+namespace {
+
+using namespace std::chrono_literals;
+using nwcalls::krb::KerberosConfig;
+using namespace nwcalls;
+namespace krb = nwcalls::krb;
+
+nwcalls::KerberosServer server_for(const MitRealm& realm, int kdc_port, int kpasswd_port) {
+    nwcalls::KerberosServer server{"REALM1", "servers[1]", {}};
+    KerberosConfig& c = server.config;
+    c.realm = realm.realm();
+    c.kdcs = {{"127.0.0.1", kdc_port}};
+    c.kpasswd_server = {"127.0.0.1", kpasswd_port};
+    c.principal = "name@REALM";
+    c.connect_timeout = 1s;
+    c.answer_timeout = 1s;
+    return server;
+}
+
+// A password service whose answers are lost: it passes each request on to
+// the real one and drops what comes back, so the change is made and the
+// client never hears of it.
+class SwallowingProxy {
+public:
+    ~SwallowingProxy() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (const pollfd& p : m_fds)
+            close(p.fd);
+    }
+
+    bool start(int target_port) {
+        m_target = target_port;
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_fds.push_back({fd, POLLIN, 0});
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    int port() const { return m_port; }
+
+private:
+    int connect_target() const {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(m_target));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        return fd;
+    }
+
+    // Even entries after the listener are clients, each followed by its
+    // link to the real service.
+    void serve() {
+        while (!m_stop) {
+            if (poll(m_fds.data(), m_fds.size(), 20) <= 0) continue;
+            for (std::size_t i = 1; i < m_fds.size(); ++i) {
+                if (!(m_fds[i].revents & POLLIN)) continue;
+                char buffer[4096];
+                const ssize_t n = read(m_fds[i].fd, buffer, sizeof buffer);
+                if (n > 0 && i % 2 == 1 && write(m_fds[i + 1].fd, buffer, static_cast<std::size_t>(n)) < 0) {
+                }
+            }
+            if (m_fds[0].revents & POLLIN) {
+                m_fds.push_back({accept4(m_fds[0].fd, nullptr, nullptr, SOCK_CLOEXEC), POLLIN, 0});
+                m_fds.push_back({connect_target(), POLLIN, 0});
+            }
+        }
+    }
+
+    int m_target = 0, m_port = 0;
+    std::vector<pollfd> m_fds;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class KerberosRealm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RealmOptions options;
+        options.min_classes = 2;
+        std::string error;
+        ASSERT_TRUE(m_realm.start(options, error)) << error;
+        ASSERT_TRUE(m_realm.kadmin("addpol -minlength 8 -minlife 3600 young"));
+    }
+
+    std::unique_ptr<nwcalls::Transport> transport() {
+        return nwcalls::make_kerberos_transport(server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()));
+    }
+
+    MitRealm m_realm;
+};
+
+TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
+    struct Case {
+        const char* what;
+        std::string user, flags;   // the principal made for the case, "" for none
+        std::string old_password, new_password;
+        NWCCODE code;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"changed", "ann", "", "Old.pass1", "New.pass1", NWE_OK, true},
+        {"typed case is kept", "bob", "", "Old.pass1", "MiXed.Case9", NWE_OK, true},
+        {"too short", "cid", "", "Old.pass1", "Sh.1", NWE_PASSWORD_TOO_SHORT, false},
+        {"too few character classes", "dee", "", "Old.pass1", "lowercaseonly", NWE_PASSWORD_TOO_SHORT, false},
+        {"the current password again", "eve", "", "Old.pass1", "Old.pass1", NWE_PASSWORD_NOT_UNIQUE, false},
+        {"wrong old password", "fay", "", "Wrong.pass1", "New.pass1", NWE_BAD_PASSWORD, false},
+        {"unknown user", "", "", "Old.pass1", "New.pass1", NWE_NO_SUCH_OBJECT, false},
+        {"minimum age not reached", "gus", "-policy young", "Old.pass1", "New.pass1", NWE_NO_ACCESS, false},
+        {"locked", "hal", "-allow_tix", "Old.pass1", "New.pass1", NWE_NO_ACCESS, false},
+        {"must change at next login", "ida", "+needchange", "Old.pass1", "New.pass1", NWE_OK, true},
+        {"password expired", "jon", "-pwexpire yesterday", "Old.pass1", "New.pass1", NWE_OK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string user = c.user.empty() ? "nobody" : c.user;
+        if (!c.user.empty()) {
+            ASSERT_TRUE(m_realm.add_user(c.user, "Old.pass1", c.flags));
+        }
+        auto t = transport();
+        ASSERT_TRUE(t->in_use());
+        // The program upper-cases the name; the pattern makes it "name@REALM".
+        std::string upper = user;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)));
+        if (c.user.empty() || c.flags == "-allow_tix") continue;
+        EXPECT_EQ(!c.changed, m_realm.kinit(user, "Old.pass1")) << "the old password";
+        if (c.old_password != c.new_password) {
+            EXPECT_EQ(c.changed, m_realm.kinit(user, c.new_password)) << "the new password";
+        }
+    }
+}
+
+TEST_F(KerberosRealm, EarlierPasswordIsAlreadyUsed) {
+    ASSERT_TRUE(m_realm.add_user("kim", "First.pass1"));
+    auto t = transport();
+    ASSERT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")));
+    EXPECT_EQ(hex(nwcalls::NWE_PASSWORD_NOT_UNIQUE),
+              hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")));
+    EXPECT_TRUE(m_realm.kinit("kim", "Second.pass2"));
+}
+
+TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
+    ASSERT_TRUE(m_realm.add_user("lee", "Old.pass1"));
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    struct Case {
+        const char* what;
+        int kdc, kpasswd;
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        // Nothing reached the password service.
+        {"the KDC accepts and never answers", silent.port(), m_realm.kpasswd_port(), NWE_CONN_DROPPED},
+        {"the password service is gone", m_realm.kdc_port(), free_loopback_port(), NWE_CONN_DROPPED},
+        // The request reached it and may yet be carried out: the old
+        // password working now tells nothing.
+        {"the password service accepts and never answers", m_realm.kdc_port(), silent.port(), NWE_OUTCOME_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = nwcalls::make_kerberos_transport(server_for(m_realm, c.kdc, c.kpasswd));
+        ASSERT_TRUE(t->in_use());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(hex(c.code), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
+    }
+}
+
+// What an Active Directory domain's KDC is asked to tell an unknown user
+// from a wrong password: no password is tried, so nothing counts against
+// the account (a policy that locks after one failure shows it).
+TEST_F(KerberosRealm, KdcTellsWhetherAPrincipalExistsWithoutAPassword) {
+    ASSERT_TRUE(m_realm.kadmin("addpol -maxfailure 1 -lockoutduration 1h strict"));
+    ASSERT_TRUE(m_realm.add_user("mia", "Old.pass1", "-policy strict"));
+    ASSERT_TRUE(m_realm.kadmin("addprinc -pw Old.pass1 -policy strict nia"));   // no preauthentication
+    const krb::KerberosConfig config = server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()).config;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "mia@" + m_realm.realm()));
+        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "nia@" + m_realm.realm()));
+    }
+    EXPECT_EQ(KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN, krb::principal_state(config, "nobody@" + m_realm.realm()));
+    EXPECT_TRUE(m_realm.kinit("mia", "Old.pass1")) << "not locked out";
+    EXPECT_TRUE(m_realm.kinit("nia", "Old.pass1"));
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    EXPECT_EQ(KRB5_KDC_UNREACH,
+              krb::principal_state(server_for(m_realm, silent.port(), m_realm.kpasswd_port()).config,
+                                   "mia@" + m_realm.realm()));
+}
+
+TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
+    ASSERT_TRUE(m_realm.add_user("ned", "Old.pass1"));
+    SwallowingProxy proxy;
+    ASSERT_TRUE(proxy.start(m_realm.kpasswd_port()));
+    auto t = make_kerberos_transport(server_for(m_realm, m_realm.kdc_port(), proxy.port()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("0x0000", hex(t->change_password("NED", OT_USER, "Old.pass1", "New.pass1")))
+        << "the new password opens the account: changed";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    EXPECT_TRUE(m_realm.kinit("ned", "New.pass1"));
+    EXPECT_FALSE(m_realm.kinit("ned", "Old.pass1"));
+}
+
+TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
+    auto t = nwcalls::make_kerberos_transport(server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
+    EXPECT_FALSE(t->in_use());
+    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+}
+
+}   // namespace
+}   // namespace kelvora_test

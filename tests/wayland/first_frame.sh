@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# On a real Wayland compositor: the first frame the compositor shows of the
+# main window, and of the Help box, is its finished picture. Every frame
+# weston puts on its X output is recorded as the X server damages it.
+PROGRAM=$1
+ARTEFACTS=$2
+FRAME_WATCH=$3
+source "$(dirname "$0")/lib.bash"
+mkdir -p "$ARTEFACTS"
+
+start_weston
+sleep 0.5
+import -window root "$WORK/before.png"
+watch_frames "$WORK/frames" 8
+export XDG_STATE_HOME="$WORK/state"
+unset NWCALLS_CONFIG
+run_on_wayland "$PROGRAM" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+read -r x y < <(wait_for_active_window 500 275) || fail "no main window; stderr: $(cat "$WORK/stderr")"
+region="500x275+$x+$y"
+settled_shot "$ARTEFACTS/wayland_first_frame_main.png" "$region" || fail "the main window never settled"
+# Help: client (410, 190), 63 x 39.
+pointer_to $(( x + 4 + 441 )) $(( y + 24 + 209 ))
+xdotool click 1
+read -r bw bh bx by < <(wait_for_box) || fail "no Help box"
+box_region="${bw}x${bh}+${bx}+${by}"
+settled_shot "$ARTEFACTS/wayland_first_frame_box.png" "$box_region" || fail "the Help box never settled"
+wait "$WATCH_PID" || true
+
+check_first_frame "$WORK/frames" "$region" "$(crop_signature "$WORK/before.png" "$region")" \
+  "$(crop_signature "$ARTEFACTS/wayland_first_frame_main.png" "$region")"
+# Frames before the box came show the main window changing as the pointer
+# and the Help button move; a frame shows the box once the top line inside
+# its black outline is all frame colour, and the first such is finished.
+box_line="$(( bw - 2 ))x1+$(( bx + 1 ))+$(( by + 1 ))"
+final_box=$(crop_signature "$ARTEFACTS/wayland_first_frame_box.png" "$box_region")
+for frame in "$WORK"/frames/frame-*.ppm; do
+  line=$(convert "$frame" -crop "$box_line" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info: 2>/dev/null)
+  [ "$line" = "1 srgb(0,0,128)" ] || continue
+  [ "$(crop_signature "$frame" "$box_region")" = "$final_box" ] && break
+  cp "$frame" "$ARTEFACTS/unfinished_box.ppm"
+  fail "the first frame of the Help box showed it unfinished: $frame (kept as unfinished_box.ppm)"
+done
+echo "frames recorded: $(ls "$WORK"/frames | wc -l)"
+# Closing the box hands the keyboard back to the main window: Escape ends
+# the program.
+xdotool key Return
+wait_for_active_window 500 275 >/dev/null || fail "the main window did not become active again"
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
+[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+echo "1 passed, 0 failed"

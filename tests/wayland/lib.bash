@@ -1,0 +1,95 @@
+# Shared by the tests on a real Wayland compositor: weston's X11 backend on
+# a private Xvfb, so that a test types with xdotool and looks with import
+# while the program is given only WAYLAND_DISPLAY. Each test has its own
+# XDG_RUNTIME_DIR and stops weston by its PID.
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.bash"
+
+WESTON_PID=""
+trap 'kill "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
+
+# The colour of an active window's frame and caption: where it is, the
+# program's active window is.
+ACTIVE_FRAME='#000080'
+
+# start_weston: Xvfb, then weston filling 900 x 700 of it with a plain
+# background and no panel; exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+start_weston() {
+  start_xvfb 1024x768
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  cat >"$WORK/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+background-color=0xff303030
+panel-position=none
+locking=false
+animation=none
+close-animation=none
+focus-animation=none
+startup-animation=none
+[input-method]
+path=
+INI
+  weston --config="$WORK/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-test \
+    --width=900 --height=700 >"$WORK/weston.log" 2>&1 &
+  WESTON_PID=$!
+  for _ in $(seq 100); do
+    [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && xdotool search --name "Weston Compositor" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  [ -S "$XDG_RUNTIME_DIR/wayland-test" ] || fail "weston did not start: $(cat "$WORK/weston.log")"
+  export WAYLAND_DISPLAY=wayland-test
+  # Keys go where the pointer is on a bare X server: into weston's window.
+  xdotool mousemove 890 690
+}
+
+# pointer_to X Y: moves the pointer there by way of the screen outside
+# weston's window: weston's X11 backend takes up the pointer afresh only as
+# it enters its window, and a window mapped since is not under it until then.
+pointer_to() {
+  xdotool mousemove 1000 750
+  sleep 0.1
+  xdotool mousemove "$1" "$2"
+  sleep 0.1
+}
+
+# run_on_wayland COMMAND...: runs it with no X display, on the compositor.
+run_on_wayland() { env -u DISPLAY -u SDL_VIDEODRIVER "$@"; }
+
+# active_window_box FILE: "W H X Y" of the active window's outer rectangle
+# in a screenshot, found by its frame colour (inside the frame's one black
+# outer line); empty when there is none.
+active_window_box() {
+  local w h x y
+  read -r w h x y <<<"$(convert "$1" -fill black +opaque "$ACTIVE_FRAME" -trim -format '%w %h %X %Y' info: 2>/dev/null | tr -d '+')"
+  [ -n "${y:-}" ] && echo "$(( w + 2 )) $(( h + 2 )) $(( x - 1 )) $(( y - 1 ))"
+}
+
+# wait_for_active_window W H: screenshots until an active window of that
+# size shows, within 20 seconds; prints its "X Y" and keeps the shot as
+# $WORK/active.png.
+wait_for_active_window() {
+  local w h x y
+  for _ in $(seq 100); do
+    import -window root "$WORK/active.png" 2>/dev/null || true
+    read -r w h x y < <(active_window_box "$WORK/active.png") || true
+    [ "${w:-} ${h:-}" = "$1 $2" ] && { echo "$x $y"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
+# wait_for_box: screenshots until the active window is one other than the
+# 500 x 275 main window (a box), within 20 seconds; prints its "W H X Y"
+# and keeps the shot as $WORK/box.png.
+wait_for_box() {
+  local w h x y
+  for _ in $(seq 100); do
+    import -window root "$WORK/box.png" 2>/dev/null || true
+    read -r w h x y < <(active_window_box "$WORK/box.png") || true
+    [ -n "${w:-}" ] && [ "$w $h" != "500 275" ] && { echo "$w $h $x $y"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}

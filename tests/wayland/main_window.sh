@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# On a real Wayland compositor, with only WAYLAND_DISPLAY given: the main
+# window appears with its pictures, a drag on its caption moves it, and a
+# change on the demo network works by keys: the report comes up, Return
+# ends the program with status 0, and the new password is stored.
+PROGRAM=$1
+ARTEFACTS=$2
+source "$(dirname "$0")/lib.bash"
+mkdir -p "$ARTEFACTS"
+PICTURES="$(dirname "$0")/../../resources"
+HASH_TOOL=$(dirname "$PROGRAM")/nwcalls/nwcalls-hash
+
+start_weston
+export XDG_STATE_HOME="$WORK/state"
+unset NWCALLS_CONFIG
+run_on_wayland "$PROGRAM" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+read -r x y < <(wait_for_active_window 500 275) || {
+  cp "$WORK/active.png" "$ARTEFACTS/wayland_no_window.png" 2>/dev/null
+  fail "no main window on the compositor; stderr: $(cat "$WORK/stderr")"
+}
+cp "$WORK/active.png" "$ARTEFACTS/wayland_main_window.png"
+
+# The three pictures at client (230, 190), (320, 190), (410, 190), the
+# client area 4 in and 24 down.
+i=0
+for picture in chg don hlp; do
+  convert "$WORK/active.png" -crop "63x39+$(( x + 4 + 230 + 90 * i ))+$(( y + 24 + 190 ))" +repage "$WORK/button.png"
+  errors=$(compare -metric AE "$WORK/button.png" "$PICTURES/$picture.bmp" null: 2>&1 || true)
+  [ "$errors" = 0 ] || fail "the $picture picture differs in $errors pixels"
+  i=$(( i + 1 ))
+done
+
+# Drag the caption 120 right and 60 down.
+pointer_to $(( x + 250 )) $(( y + 10 ))
+xdotool mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove $(( x + 250 + 20 * step )) $(( y + 10 + 10 * step )); sleep 0.05; done
+xdotool mouseup 1
+moved=""
+for _ in $(seq 50); do
+  import -window root "$WORK/moved.png"
+  read -r mw mh mx my < <(active_window_box "$WORK/moved.png") || true
+  [ "${mw:-} ${mh:-} ${mx:-} ${my:-}" = "500 275 $(( x + 120 )) $(( y + 60 ))" ] && { moved=yes; break; }
+  sleep 0.1
+done
+cp "$WORK/moved.png" "$ARTEFACTS/wayland_moved.png"
+[ -n "$moved" ] || fail "the caption drag did not move the window to $(( x + 120 )) $(( y + 60 )): now ${mw:-} ${mh:-} ${mx:-} ${my:-}"
+x=$(( x + 120 )) y=$(( y + 60 ))
+
+xdotool type --delay 20 "demo"; xdotool key Tab
+xdotool type --delay 20 "newpass1"; xdotool key Tab
+xdotool type --delay 20 "newpass1"; xdotool key Return
+# The report is the active window now: another size, frame still navy.
+wait_for_box >/dev/null || fail "no report after the change; stderr: $(cat "$WORK/stderr")"
+cp "$WORK/box.png" "$ARTEFACTS/wayland_report.png"
+xdotool key Return
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
+[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+hash=$(python3 -c '
+import sys, tomllib
+n = tomllib.load(open(sys.argv[1], "rb"))
+print(next(u["hash"] for u in n["servers"][0]["users"] if u["name"].upper() == "GUEST"))' \
+  "$XDG_STATE_HOME/kelvora-lite/network.toml")
+printf 'NEWPASS1\n' | "$HASH_TOOL" --check "$hash" || fail "the home server does not hold the new password"
+echo "1 passed, 0 failed"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# On a real X server: the first frame of each window the server shows is
+# its finished picture. Every frame is read back as the server damages the
+# screen: the main window's area shows the bare screen or the whole
+# window, never black, never a window with some controls missing; the same
+# holds for the Help box.
+PROGRAM=$1
+ARTEFACTS=$2
+FRAME_WATCH=$3
+source "$(dirname "$0")/lib.bash"
+mkdir -p "$ARTEFACTS"
+
+start_xvfb 800x600
+import -window root "$WORK/before.png"
+watch_frames "$WORK/frames" 6
+start_on_demo_network "$PROGRAM"
+read -r x y w h < <(geometry "$MAIN_WINDOW")
+region="${w}x${h}+${x}+${y}"
+settled_shot "$ARTEFACTS/first_frame_main.png" "$region" || fail "the main window never settled"
+# Help stands at client (410, 190); the box comes up over the main window.
+wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
+xdotool mousemove $(( x + 4 + 441 )) $(( y + 24 + 209 )) click 1
+box=$(wait_for_window "^Kelvora LITE$") || fail "no Help box"
+read -r bx by bw bh < <(geometry "$box")
+box_region="${bw}x${bh}+${bx}+${by}"
+settled_shot "$ARTEFACTS/first_frame_box.png" "$box_region" || fail "the Help box never settled"
+wait "$WATCH_PID" || true
+
+check_first_frame "$WORK/frames" "$region" "$(crop_signature "$WORK/before.png" "$region")" \
+  "$(crop_signature "$ARTEFACTS/first_frame_main.png" "$region")"
+check_first_frame "$WORK/frames" "$box_region" \
+  "$(crop_signature "$WORK/before.png" "$box_region") $(crop_signature "$ARTEFACTS/first_frame_main.png" "$box_region")" \
+  "$(crop_signature "$ARTEFACTS/first_frame_box.png" "$box_region")"
+echo "frames recorded: $(ls "$WORK"/frames | wc -l)"
+xdotool key Return
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
+[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+echo "1 passed, 0 failed"

@@ -1,0 +1,122 @@
+// Presenting through SDL (see sdl_present.h). On X the repainter keeps a
+// copy of each picture presented, for exposes while the program is busy.
+#include "backend/sdl_present.h"
+
+#include <cstring>
+
+#include "backend/x11_repaint.h"
+
+namespace win16 {
+
+namespace {
+
+bool plain_32_bit(const SDL_Surface* s) {
+    return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Nearest-neighbour integer scaling into a 32-bit 0x??RRGGBB target, row by
+// row: each source row is widened once and copied scale times.
+void scale_into(SDL_Surface* target, const Surface& s, int scale) {
+    int width = std::min(target->w, s.width * scale);
+    int height = std::min(target->h, s.height * scale);
+    auto* base = static_cast<std::uint8_t*>(target->pixels);
+    for (int y = 0; y < height; y += scale) {
+        auto* first = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * target->pitch);
+        const std::uint32_t* source = s.pixels.data() + static_cast<std::size_t>(y / scale) * s.width;
+        for (int x = 0; x < width; ++x)
+            first[x] = source[x / scale];
+        for (int k = 1; k < scale && y + k < height; ++k)
+            std::memcpy(base + static_cast<std::ptrdiff_t>(y + k) * target->pitch, first,
+                        static_cast<std::size_t>(width) * 4);
+    }
+}
+
+// Any other format of window surface: SDL converts (and stretches) itself.
+void blit_converted(SDL_Surface* target, Surface& s, int scale) {
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), s.width, s.height, 32, s.width * 4,
+                                                             SDL_PIXELFORMAT_RGB888);
+    if (source == nullptr) return;
+    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_Rect to{0, 0, s.width * scale, s.height * scale};
+    if (scale == 1)
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+    else
+        SDL_BlitScaled(source, nullptr, target, &to);
+    SDL_FreeSurface(source);
+}
+
+void show_on_window_surface(HostWindow& host, const Surface& s, int scale) {
+    SDL_Surface* target = SDL_GetWindowSurface(host.window);
+    if (target == nullptr) return;
+    if (plain_32_bit(target)) {
+        SDL_LockSurface(target);
+        scale_into(target, s, scale);
+        SDL_UnlockSurface(target);
+    } else {
+        blit_converted(target, const_cast<Surface&>(s), scale);
+    }
+    SDL_UpdateWindowSurface(host.window);
+}
+
+// The texture is the size of the surface; the renderer stretches it over
+// the whole window without smoothing.
+void show_through_renderer(HostWindow& host, const Surface& s) {
+    int tw = 0, th = 0;
+    if (host.texture != nullptr) SDL_QueryTexture(host.texture, nullptr, nullptr, &tw, &th);
+    if (host.texture == nullptr || tw != s.width || th != s.height) {
+        if (host.texture != nullptr) SDL_DestroyTexture(host.texture);
+        host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         s.width, s.height);
+        if (host.texture == nullptr) return;
+        SDL_SetTextureScaleMode(host.texture, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(host.texture, SDL_BLENDMODE_NONE);
+    }
+    SDL_UpdateTexture(host.texture, nullptr, s.pixels.data(), s.width * 4);
+    SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
+    SDL_RenderPresent(host.renderer);
+}
+
+}   // namespace
+
+bool presenter_open(HostWindow& host, std::string& error) {
+    if (SDL_GetWindowSurface(host.window) != nullptr) return true;
+    host.renderer = SDL_CreateRenderer(host.window, -1, SDL_RENDERER_ACCELERATED);
+    if (host.renderer == nullptr) host.renderer = SDL_CreateRenderer(host.window, -1, 0);
+    if (host.renderer == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void presenter_close(HostWindow& host) {
+    if (host.texture != nullptr) SDL_DestroyTexture(host.texture);
+    if (host.renderer != nullptr) SDL_DestroyRenderer(host.renderer);
+    host.texture = nullptr;
+    host.renderer = nullptr;
+}
+
+void presenter_show(HostWindow& host, const Surface& s, int scale) {
+    if (host.window == nullptr || s.width <= 0 || s.height <= 0) return;
+    repainter_present(host.xid, s.pixels.data(), s.width, s.height, scale, [&] {
+        if (host.renderer != nullptr)
+            show_through_renderer(host, s);
+        else
+            show_on_window_surface(host, s, scale);
+    });
+}
+
+bool presenter_probe(Uint32 window_flags, std::string& error) {
+    HostWindow probe;
+    probe.window = SDL_CreateWindow("", 0, 0, 1, 1, window_flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (probe.window == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = presenter_open(probe, error);
+    presenter_close(probe);
+    SDL_DestroyWindow(probe.window);
+    return ok;
+}
+
+}   // namespace win16

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# On a real X server with a window manager (openbox): the old password is
-# pasted from the desktop's clipboard with Ctrl+V (xclip holds it, as a
-# password manager would), and after Try Again, Tab into each field and
-# typing replaces what the field held. The user only moves the pointer over
-# a window and uses the keyboard; the window manager gives the focus back to
-# the main window when the report closes.
+# On a bare X server: the old password is pasted from the desktop's
+# clipboard with Ctrl+V (xclip holds it, as a password manager would), and
+# after Try Again, Tab into each field and typing replaces what the field
+# held. The user only moves the pointer over a window and uses the keyboard;
+# with no window manager, the program itself gives the focus back to the
+# main window when the report closes.
 #
 # First change, new password "demo": the home server takes it (proof that
 # the pasted old password was right), KELVORA_FS2 finds it too short and
@@ -21,8 +21,7 @@ source "$(dirname "$0")/hashes.bash"
 mkdir -p "$ARTEFACTS"
 
 XCLIP_PID=""
-OPENBOX_PID=""
-trap '[ -n "$XCLIP_PID" ] && kill "$XCLIP_PID" 2>/dev/null; [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null; cleanup' EXIT
+trap '[ -n "$XCLIP_PID" ] && kill "$XCLIP_PID" 2>/dev/null; cleanup' EXIT
 
 STATE="$WORK/state/kelvora-lite/network.toml"
 
@@ -45,22 +44,7 @@ pointer_over() {
   xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
 }
 
-# run_openbox: openbox with an empty configuration of its own, once it
-# manages the screen.
-run_openbox() {
-  mkdir -p "$WORK/openbox"
-  printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$WORK/openbox/rc.xml"
-  openbox --sm-disable --config-file "$WORK/openbox/rc.xml" >"$WORK/openbox.log" 2>&1 &
-  OPENBOX_PID=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  fail "openbox did not start: $(cat "$WORK/openbox.log")"
-}
-
 start_xvfb 800x600
-run_openbox
 printf '%s' "demo" | xclip -selection clipboard -in -quiet 2>"$WORK/xclip.log" &
 XCLIP_PID=$!
 for _ in $(seq 100); do

@@ -53,11 +53,7 @@ RunResult run_change(const std::string& description, const std::string& old_pass
         for (const std::string& row : s.list_rows())
             rows += row + " ";
         s.note("rows", rows);
-        s.type(old_password);
-        s.key(VK_TAB);
-        s.type(new_password);
-        s.key(VK_TAB);
-        s.type(new_password);
+        s.fill_passwords(old_password, new_password, new_password);
         s.key(VK_RETURN);
     });
     steps.push_back([](Script& s) {

@@ -269,6 +269,15 @@ void Script::type(const std::string& latin1) {
     HeadlessType(latin1.c_str());
 }
 
+void Script::fill_passwords(const std::string& old_password, const std::string& new_password,
+                            const std::string& retyped) {
+    type(old_password);
+    key(VK_TAB);
+    type(new_password);
+    key(VK_TAB);
+    type(retyped);
+}
+
 POINT Script::centre(HWND hwnd) const {
     RECT r;
     GetWindowRect(hwnd, &r);

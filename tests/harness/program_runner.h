@@ -63,6 +63,10 @@ public:
     void key(UINT vk);
     void shift_key(UINT vk);
     void type(const std::string& latin1);
+    // Types the old password, Tab, the new one, Tab, the retyped one, as a
+    // user fills the three fields from Old Password.
+    void fill_passwords(const std::string& old_password, const std::string& new_password,
+                        const std::string& retyped);
     void click(HWND hwnd);
     void press(HWND hwnd);   // left button down on the window's middle
     void release_at(int x, int y);

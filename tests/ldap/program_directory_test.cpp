@@ -75,11 +75,7 @@ RunResult run_change(const std::string& description, const std::string& old_pass
     steps.push_back([old_password, new_password](Script& s) {
         for (const std::string& row : s.list_rows())
             s.note("row", row);
-        s.type(old_password);
-        s.key(VK_TAB);
-        s.type(new_password);
-        s.key(VK_TAB);
-        s.type(new_password);
+        s.fill_passwords(old_password, new_password, new_password);
         s.key(VK_RETURN);
     });
     steps.push_back([answer](Script& s) {

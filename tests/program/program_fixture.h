@@ -28,13 +28,7 @@ inline Step Keys(std::initializer_list<UINT> keys) {
 
 // Types the three fields, starting from OldPasswordEdit.
 inline Step Fill(const std::string& old_password, const std::string& new_password, const std::string& retyped) {
-    return [=](Script& s) {
-        s.type(old_password);
-        s.key(VK_TAB);
-        s.type(new_password);
-        s.key(VK_TAB);
-        s.type(retyped);
-    };
+    return [=](Script& s) { s.fill_passwords(old_password, new_password, retyped); };
 }
 
 inline Step NoteFocus(const std::string& key) {

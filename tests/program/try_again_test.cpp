@@ -17,11 +17,7 @@ std::string selection(const Script& s) {
 
 // Types the old password and the new one twice, and presses Enter.
 void type_change(Script& s, const std::string& old_password, const std::string& new_password) {
-    s.type(old_password);
-    s.key(VK_TAB);
-    s.type(new_password);
-    s.key(VK_TAB);
-    s.type(new_password);
+    s.fill_passwords(old_password, new_password, new_password);
     s.key(VK_RETURN);
 }
 

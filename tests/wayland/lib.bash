@@ -11,8 +11,9 @@ trap 'kill "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
 # program's active window is.
 ACTIVE_FRAME='#000080'
 
-# start_weston: Xvfb, then weston filling 900 x 700 of it with a plain
-# background and no panel; exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+# start_weston [WESTON-OPTION...]: Xvfb, then weston filling 900 x 700 of
+# it with a plain background and no panel, with those options too; exports
+# XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 start_weston() {
   start_xvfb 1024x768
   export XDG_RUNTIME_DIR="$WORK/runtime"
@@ -32,7 +33,7 @@ startup-animation=none
 path=
 INI
   weston --config="$WORK/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-test \
-    --width=900 --height=700 >"$WORK/weston.log" 2>&1 &
+    --width=900 --height=700 "$@" >"$WORK/weston.log" 2>&1 &
   WESTON_PID=$!
   for _ in $(seq 100); do
     [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && xdotool search --name "Weston Compositor" >/dev/null 2>&1 && break
@@ -56,6 +57,18 @@ pointer_to() {
 
 # run_on_wayland COMMAND...: runs it with no X display, on the compositor.
 run_on_wayland() { env -u DISPLAY -u SDL_VIDEODRIVER "$@"; }
+
+# program_process PID PROGRAM: the process of PROGRAM that is PID or one of
+# its children (a command started in the background through
+# run_on_wayland runs in a subshell of its own).
+program_process() {
+  local want pid
+  want=$(realpath "$2")
+  for pid in "$1" $(pgrep -P "$1"); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$want" ] && { echo "$pid"; return 0; }
+  done
+  return 1
+}
 
 # active_window_box FILE: "W H X Y" of the active window's outer rectangle
 # in a screenshot, found by its frame colour (inside the frame's one black

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # On a real Wayland compositor, with only WAYLAND_DISPLAY given: the main
-# window appears with its pictures, a drag on its caption moves it, and a
-# change on the demo network works by keys: the report comes up, Return
-# ends the program with status 0, and the new password is stored.
+# window appears with its pictures, without the program ever having loaded
+# an EGL or GL library (it presents through shared memory), a drag on its
+# caption moves it, and a change on the demo network works by keys: the
+# report comes up, Return ends the program with status 0, and the new
+# password is stored.
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
@@ -20,6 +22,12 @@ read -r x y < <(wait_for_active_window 500 275) || {
   fail "no main window on the compositor; stderr: $(cat "$WORK/stderr")"
 }
 cp "$WORK/active.png" "$ARTEFACTS/wayland_main_window.png"
+
+# No object of the GL stack in the process (libgbm and libwayland-egl are
+# SDL's own dependencies, on X as well).
+pid=$(program_process "$PROGRAM_PID" "$PROGRAM") || fail "the program's process is not to be found"
+gl=$(awk '{print $6}' "/proc/$pid/maps" | grep -E 'libEGL|libGL|libglapi|mesa|/dri/' | sort -u || true)
+[ -z "$gl" ] || fail "the program loaded the GL stack on Wayland: $gl"
 
 # The three pictures at client (230, 190), (320, 190), (410, 190), the
 # client area 4 in and 24 down.

@@ -16,6 +16,7 @@
 #include "backend/host_scale.h"
 #include "backend/sdl_present.h"
 #include "backend/wayland_output.h"
+#include "backend/wayland_present.h"
 #include "backend/x11_display.h"
 #include "backend/x11_repaint.h"
 #include "charset.h"
@@ -96,6 +97,7 @@ private:
     bool m_x11 = false;
     bool m_wayland = false;
     bool m_moving_from_host = false;   // a move the window manager made, told to the layer
+    Uint32 m_wayland_flags = 0;        // for each SDL window on Wayland
     HostUnits m_units;
     SDL_Cursor* m_arrow = nullptr;
     SDL_Cursor* m_wait = nullptr;
@@ -144,7 +146,8 @@ bool SdlBackend::start(std::string& error) {
 // With no display at all SDL falls back to drivers that show nothing; a
 // program nobody can see would wait for ever. Only a driver asked for by
 // name is taken as it is. Elsewhere than on X a window must be presentable
-// through a renderer, or nothing would ever show.
+// (on Wayland through shared memory, else through a renderer), or nothing
+// would ever show.
 bool SdlBackend::start_driver(std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -165,10 +168,13 @@ bool SdlBackend::start_driver(std::string& error) {
         repainter_start();
         return true;
     }
-    // Loaded once for the whole run, so that the probe's window going does
-    // not unload the GL driver again.
-    SDL_GL_LoadLibrary(nullptr);
-    if (!presenter_probe(m_wayland ? SDL_WINDOW_ALLOW_HIGHDPI : 0, error)) {
+    // For a renderer: loaded once for the whole run, so that the probe's
+    // window going does not unload the GL driver again. Wayland needs none.
+    if (m_wayland)
+        m_wayland_flags = SDL_WINDOW_ALLOW_HIGHDPI | wayland_window_flags();
+    else
+        SDL_GL_LoadLibrary(nullptr);
+    if (!presenter_probe(m_wayland_flags, error)) {
         error = std::string("no window can be presented on the ") + driver + " display: " + error;
         return false;
     }
@@ -222,7 +228,7 @@ void SdlBackend::window_created(Window* w) {
 void SdlBackend::open_host_window(Window* w, HostWindow& host) {
     SDL_Window* owner = sdl_window(window_from_handle(w->owner));
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-    if (m_wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m_wayland) flags |= m_wayland_flags;
     if (owner != nullptr)
         flags |= SDL_WINDOW_SKIP_TASKBAR;
     else if (w->exstyle & WS_EX_TOPMOST)
@@ -233,7 +239,7 @@ void SdlBackend::open_host_window(Window* w, HostWindow& host) {
         SDL_CreateWindow(latin1_to_utf8(w->text).c_str(), m_units.to_host(w->rect.left),
                          m_units.to_host(w->rect.top), m_units.to_host(width), m_units.to_host(height), flags);
     std::string error = host.window == nullptr ? SDL_GetError() : "";
-    if (host.window != nullptr && !presenter_open(host, error)) {
+    if (host.window != nullptr && !presenter_open(host, m_units, error)) {
         SDL_DestroyWindow(host.window);
         host.window = nullptr;
     }

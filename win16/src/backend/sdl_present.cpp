@@ -2,8 +2,8 @@
 // copy of each picture presented, for exposes while the program is busy.
 #include "backend/sdl_present.h"
 
-#include <cstring>
-
+#include "backend/pixel_scale.h"
+#include "backend/wayland_present.h"
 #include "backend/x11_repaint.h"
 
 namespace win16 {
@@ -12,23 +12,6 @@ namespace {
 
 bool plain_32_bit(const SDL_Surface* s) {
     return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
-}
-
-// Nearest-neighbour integer scaling into a 32-bit 0x??RRGGBB target, row by
-// row: each source row is widened once and copied scale times.
-void scale_into(SDL_Surface* target, const Surface& s, int scale) {
-    int width = std::min(target->w, s.width * scale);
-    int height = std::min(target->h, s.height * scale);
-    auto* base = static_cast<std::uint8_t*>(target->pixels);
-    for (int y = 0; y < height; y += scale) {
-        auto* first = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * target->pitch);
-        const std::uint32_t* source = s.pixels.data() + static_cast<std::size_t>(y / scale) * s.width;
-        for (int x = 0; x < width; ++x)
-            first[x] = source[x / scale];
-        for (int k = 1; k < scale && y + k < height; ++k)
-            std::memcpy(base + static_cast<std::ptrdiff_t>(y + k) * target->pitch, first,
-                        static_cast<std::size_t>(width) * 4);
-    }
 }
 
 // Any other format of window surface: SDL converts (and stretches) itself.
@@ -50,7 +33,7 @@ void show_on_window_surface(HostWindow& host, const Surface& s, int scale) {
     if (target == nullptr) return;
     if (plain_32_bit(target)) {
         SDL_LockSurface(target);
-        scale_into(target, s, scale);
+        scale_pixels(target->pixels, target->pitch, target->w, target->h, s, scale);
         SDL_UnlockSurface(target);
     } else {
         blit_converted(target, const_cast<Surface&>(s), scale);
@@ -76,9 +59,22 @@ void show_through_renderer(HostWindow& host, const Surface& s) {
     SDL_RenderPresent(host.renderer);
 }
 
+// The buffer covers the window exactly: its size in SDL's coordinates,
+// times what one unit of those is in buffer pixels.
+void show_on_wayland(HostWindow& host, const Surface& s, int scale) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host.window, &w, &h);
+    wayland_presenter_show(host.wayland, s, scale, w * host.buffer_scale, h * host.buffer_scale,
+                           host.buffer_scale);
+}
+
 }   // namespace
 
-bool presenter_open(HostWindow& host, std::string& error) {
+bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error) {
+    host.wayland = wayland_presenter_open(host.window, error);
+    host.buffer_scale = units.carried;
+    if (host.wayland != nullptr) return true;
+    if (!error.empty()) return false;
     if (SDL_GetWindowSurface(host.window) != nullptr) return true;
     host.renderer = SDL_CreateRenderer(host.window, -1, SDL_RENDERER_ACCELERATED);
     if (host.renderer == nullptr) host.renderer = SDL_CreateRenderer(host.window, -1, 0);
@@ -90,6 +86,8 @@ bool presenter_open(HostWindow& host, std::string& error) {
 }
 
 void presenter_close(HostWindow& host) {
+    wayland_presenter_close(host.wayland);
+    host.wayland = nullptr;
     if (host.texture != nullptr) SDL_DestroyTexture(host.texture);
     if (host.renderer != nullptr) SDL_DestroyRenderer(host.renderer);
     host.texture = nullptr;
@@ -99,7 +97,9 @@ void presenter_close(HostWindow& host) {
 void presenter_show(HostWindow& host, const Surface& s, int scale) {
     if (host.window == nullptr || s.width <= 0 || s.height <= 0) return;
     repainter_present(host.xid, s.pixels.data(), s.width, s.height, scale, [&] {
-        if (host.renderer != nullptr)
+        if (host.wayland != nullptr)
+            show_on_wayland(host, s, scale);
+        else if (host.renderer != nullptr)
             show_through_renderer(host, s);
         else
             show_on_window_surface(host, s, scale);
@@ -113,7 +113,7 @@ bool presenter_probe(Uint32 window_flags, std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    bool ok = presenter_open(probe, error);
+    bool ok = presenter_open(probe, HostUnits{}, error);
     presenter_close(probe);
     SDL_DestroyWindow(probe.window);
     return ok;

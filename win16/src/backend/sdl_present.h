@@ -1,7 +1,8 @@
-// Presenting a top-level window's surface in its SDL window: through SDL's
-// window surface where the video driver has one (X11: the cheapest way),
-// else through a renderer's streaming texture (Wayland, and any driver that
-// refuses a window surface); each of the layer's pixels as an N x N block.
+// Presenting a top-level window's surface in its SDL window: on Wayland
+// through shared-memory buffers of our own (wayland_present.h), else
+// through SDL's window surface where the video driver has one (X11: the
+// cheapest way), else through a renderer's streaming texture (a driver
+// with neither); each of the layer's pixels as an N x N block.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -29,10 +30,14 @@ struct HostUnits {
 // What the backend keeps for a top-level window (Window::host). The SDL
 // window is made only when the window's first finished picture is there,
 // at its final size and place.
+struct WaylandPresenter;
+
 struct HostWindow {
     HWND hwnd = 0;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;   // only where no window surface is to be had
+    WaylandPresenter* wayland = nullptr;   // on Wayland
+    int buffer_scale = 1;                  // on Wayland: HostUnits::carried
+    SDL_Renderer* renderer = nullptr;      // only where neither Wayland nor a window surface is to be had
     SDL_Texture* texture = nullptr;
     SDL_Surface* icon = nullptr;   // kept until the SDL window exists
     unsigned long xid = 0;         // the X window, 0 elsewhere
@@ -40,14 +45,15 @@ struct HostWindow {
     bool window_manager = false;   // someone else moves windows (a compositor, an X window manager)
 };
 
-// Gets a new, hidden SDL window ready to be presented; false, with SDL's
-// reason, when it can be presented neither way.
-bool presenter_open(HostWindow& host, std::string& error);
+// Gets a new, hidden SDL window ready to be presented; false, with the
+// reason, when it can be presented no way.
+bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error);
 void presenter_close(HostWindow& host);
 // Shows the surface in the window, each pixel as a scale x scale block.
 void presenter_show(HostWindow& host, const Surface& surface, int scale);
 // Whether the current video driver can present a window at all (a hidden
-// one-pixel window is made and dropped); the reason when it cannot.
+// one-pixel window is made and dropped, never shown); the reason when it
+// cannot.
 bool presenter_probe(Uint32 window_flags, std::string& error);
 
 }   // namespace win16

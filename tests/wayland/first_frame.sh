@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # On a real Wayland compositor: the first frame the compositor shows of the
-# main window, and of the Help box, is its finished picture. Every frame
-# weston puts on its X output is recorded as the X server damages it.
+# main window, and of the Help box, is its finished picture, and no picture
+# is attached to a window before its first configure is acknowledged (as
+# the protocol log of the client shows). Every frame weston puts on its X
+# output is recorded as the X server damages it.
 PROGRAM=$1
 ARTEFACTS=$2
 FRAME_WATCH=$3
@@ -14,9 +16,9 @@ import -window root "$WORK/before.png"
 watch_frames "$WORK/frames" 8
 export XDG_STATE_HOME="$WORK/state"
 unset NWCALLS_CONFIG
-run_on_wayland "$PROGRAM" 2>"$WORK/stderr" &
+run_on_wayland WAYLAND_DEBUG=client "$PROGRAM" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
-read -r x y < <(wait_for_active_window 500 275) || fail "no main window; stderr: $(cat "$WORK/stderr")"
+read -r x y < <(wait_for_active_window 500 275) || fail "no main window; stderr: $(tail -n 20 "$WORK/stderr")"
 region="500x275+$x+$y"
 settled_shot "$ARTEFACTS/wayland_first_frame_main.png" "$region" || fail "the main window never settled"
 # Help: client (410, 190), 63 x 39.
@@ -48,5 +50,15 @@ xdotool key Return
 wait_for_active_window 500 275 >/dev/null || fail "the main window did not become active again"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+[ "$status" = "0" ] || fail "exit status $status; stderr: $(tail -n 20 "$WORK/stderr")"
+# Each wl_surface given a window role (get_xdg_surface) must see its
+# xdg_surface's ack_configure before a buffer is attached to it.
+early=$(awk '
+  match($0, /xdg_surface@[0-9]+, wl_surface@[0-9]+/) {
+    split(substr($0, RSTART, RLENGTH), ids, ", "); role[ids[1]] = ids[2]; acked[ids[2]] = 0; windows[ids[2]] = 1 }
+  match($0, /xdg_surface@[0-9]+\.ack_configure/) { x = substr($0, RSTART, RLENGTH); sub(/\..*/, "", x); acked[role[x]] = 1 }
+  match($0, /wl_surface@[0-9]+\.attach\(wl_buffer/) { s = substr($0, RSTART, RLENGTH); sub(/\..*/, "", s)
+    if (s in windows && !acked[s]) print }' "$WORK/stderr")
+grep -q "ack_configure" "$WORK/stderr" || fail "no protocol log of the client"
+[ -z "$early" ] || fail "a buffer was attached before the first configure was acknowledged: $early"
 echo "1 passed, 0 failed"

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # What presenting costs on each desktop, side by side in one run: the X11
 # path at scale 1 (the reference), the X11 path at scale 2 (KELVORA_SCALE=2
-# on a screen twice the size) and the Wayland path (weston on Xvfb, the
-# program given only WAYLAND_DISPLAY). For each: the time from launch to the
-# first frame on the screen (the X server's first damage; median of RUNS),
-# peak memory (VmHWM) and idle CPU over 5 seconds.
+# on a screen twice the size) and the Wayland path at scale 1 and 2 (weston
+# on Xvfb, at scale 2 an output of twice the pixels; the program given only
+# WAYLAND_DISPLAY). For each: the time from launch to the first frame on the
+# screen (the X server's first damage; median of RUNS), peak memory (VmHWM)
+# and idle CPU over 5 seconds. In every row the pointer rests at the middle
+# of the screen, over the window as it appears (the pointer's shape is then
+# loaded: on Wayland SDL loads the whole cursor theme, at the output's
+# scale). On Wayland the first frame also holds
+# weston's own wait for its next repaint (up to a frame of its 60 Hz
+# output), which the X11 rows do not have.
 # Usage: bench/desktop.sh PATH-TO-kelvora-lite [RUNS] [PATH-TO-frame_watch]
 set -euo pipefail
 PROGRAM=$(realpath "$1")
@@ -62,10 +68,19 @@ measure() {
 }
 
 start_xvfb 800x600
+xdotool mousemove 400 300
 measure "X11, scale 1" "$PROGRAM"
 stop_xvfb
 start_xvfb 1600x1200
+xdotool mousemove 800 600
 measure "X11, scale 2" env KELVORA_SCALE=2 "$PROGRAM"
 stop_xvfb
+# weston's output fills the top left 900 x 700 (at scale 2, 1800 x 1400).
 start_weston
+pointer_to 450 350
 measure "Wayland, scale 1" env -u DISPLAY "$PROGRAM"
+kill "$WESTON_PID"; wait "$WESTON_PID" 2>/dev/null || true
+stop_xvfb
+WESTON_SCREEN=2048x1536 start_weston --scale=2
+pointer_to 900 700
+measure "Wayland, scale 2" env -u DISPLAY "$PROGRAM"

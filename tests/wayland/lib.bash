@@ -11,13 +11,13 @@ trap 'kill "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
 # program's active window is.
 ACTIVE_FRAME='#000080'
 
-# start_weston [WESTON-OPTION...]: Xvfb, then weston filling 900 x 700 of
-# it with a plain background and no panel, with those options too; exports
-# XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+# start_weston [WESTON-OPTION...]: Xvfb (1024 x 768, or WESTON_SCREEN),
+# then weston filling 900 x 700 of it with a plain background and no panel,
+# with those options too; exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 start_weston() {
-  start_xvfb 1024x768
+  start_xvfb "${WESTON_SCREEN:-1024x768}"
   export XDG_RUNTIME_DIR="$WORK/runtime"
-  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
   cat >"$WORK/weston.ini" <<'INI'
 [core]
 idle-time=0

@@ -388,7 +388,7 @@ void SdlBackend::handle_window_event(const SDL_WindowEvent& e) {
             input_close(w->handle);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            if (host_of(w)->mapped) presenter_show(*host_of(w), *w->surface, m_units.scale);
+            if (host_of(w)->mapped) presenter_expose(*host_of(w), *w->surface, m_units.scale);
             break;
         case SDL_WINDOWEVENT_MOVED:
             host_moved(w, e.data1, e.data2);

@@ -106,6 +106,10 @@ void presenter_show(HostWindow& host, const Surface& s, int scale) {
     });
 }
 
+void presenter_expose(HostWindow& host, const Surface& s, int scale) {
+    if (host.wayland == nullptr) presenter_show(host, s, scale);
+}
+
 bool presenter_probe(Uint32 window_flags, std::string& error) {
     HostWindow probe;
     probe.window = SDL_CreateWindow("", 0, 0, 1, 1, window_flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);

@@ -51,6 +51,9 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
 void presenter_close(HostWindow& host);
 // Shows the surface in the window, each pixel as a scale x scale block.
 void presenter_show(HostWindow& host, const Surface& surface, int scale);
+// The host says the window's contents were lost: shown again, except on
+// Wayland, where the compositor keeps the buffer last attached.
+void presenter_expose(HostWindow& host, const Surface& surface, int scale);
 // Whether the current video driver can present a window at all (a hidden
 // one-pixel window is made and dropped, never shown); the reason when it
 // cannot.

@@ -2,7 +2,8 @@
 # On a real X server: KELVORA_SCALE=2 on a 1600 x 1200 screen shows the
 # main window 1000 x 550, where the window stands at scale 1 on an 800 x 600
 # screen, each pixel of the scale-1 picture a 2 x 2 block; a click lands on
-# the control under it (Cancel ends the program). Without KELVORA_SCALE the
+# the control under it (Cancel ends the program); a part of it that another
+# window covered is drawn again as it was. Without KELVORA_SCALE the
 # desktop's own scale counts.
 PROGRAM=$1
 ARTEFACTS=$2
@@ -26,6 +27,14 @@ convert "$WORK/scale2.png" -crop "${w2}x${h2}+${x2}+${y2}" +repage "$ARTEFACTS/s
 convert "$ARTEFACTS/scale1_window.png" -sample 200% "$WORK/expected.png"
 errors=$(compare -metric AE "$WORK/expected.png" "$ARTEFACTS/scale2_window.png" null: 2>&1 || true)
 [ "$errors" = "0" ] || fail "$errors pixels of the scale-2 window are not 2 x 2 blocks of the scale-1 picture"
+xmessage -geometry "300x200+$(( x2 + 100 ))+$(( y2 + 100 ))" -name cover "cover" &
+cover=$!
+for _ in $(seq 50); do xdotool search --onlyvisible --name "^cover$" >/dev/null 2>&1 && break; sleep 0.05; done
+kill "$cover"; wait "$cover" 2>/dev/null || true
+settled_shot "$WORK/uncovered.png" "${w2}x${h2}+${x2}+${y2}" || fail "the window never settled once uncovered"
+convert "$WORK/uncovered.png" -crop "${w2}x${h2}+${x2}+${y2}" +repage "$ARTEFACTS/scale2_uncovered.png"
+errors=$(compare -metric AE "$ARTEFACTS/scale2_window.png" "$ARTEFACTS/scale2_uncovered.png" null: 2>&1 || true)
+[ "$errors" = "0" ] || fail "$errors pixels of the uncovered scale-2 window differ from before"
 
 # Cancel stands at client (320, 190), 63 x 39, the client area 4 in and 24 down.
 wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"

@@ -2,6 +2,7 @@
 #include "backend/pixel_scale.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace win16 {
@@ -21,17 +22,21 @@ void widen_row(std::uint32_t* out, const std::uint32_t* source, int width, int s
 
 }   // namespace
 
-// Row by row: each source row is widened once and copied scale times.
-void scale_pixels(void* target, int pitch, int width, int height, const Surface& s, int scale) {
-    width = std::min(width, s.width * scale);
-    height = std::min(height, s.height * scale);
+// Row by row: each source row is widened once and copied for the rest of
+// its block.
+void scale_pixels(void* target, int pitch, int width, int height, const Picture& p, int scale, int first_row) {
+    width = std::min(width, p.width * scale);
+    height = std::min(height, p.height * scale - first_row);
     auto* base = static_cast<std::uint8_t*>(target);
-    for (int y = 0; y < height; y += scale) {
+    for (int y = 0; y < height;) {
         auto* first = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch);
-        widen_row(first, s.pixels.data() + static_cast<std::size_t>(y / scale) * s.width, width, scale);
-        for (int k = 1; k < scale && y + k < height; ++k)
+        int row = (first_row + y) / scale;
+        widen_row(first, p.pixels + static_cast<std::size_t>(row) * p.width, width, scale);
+        int repeat = std::min(scale - (first_row + y) % scale, height - y);
+        for (int k = 1; k < repeat; ++k)
             std::memcpy(base + static_cast<std::ptrdiff_t>(y + k) * pitch, first,
                         static_cast<std::size_t>(width) * 4);
+        y += repeat;
     }
 }
 

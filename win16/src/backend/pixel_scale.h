@@ -2,13 +2,21 @@
 // 0x??RRGGBB pixels: the one routine every way of presenting writes with.
 #pragma once
 
-#include "internal.h"
+#include <cstdint>
 
 namespace win16 {
 
-// Writes s into the width x height pixels at target (pitch bytes a row),
-// each of its pixels as a scale x scale block; what lies beyond either
-// edge is left out.
-void scale_pixels(void* target, int pitch, int width, int height, const Surface& s, int scale);
+// A picture of the layer: width x height pixels 0x00RRGGBB, row by row.
+struct Picture {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Writes rows first_row to first_row + height - 1 of the picture scaled
+// (each of its pixels a scale x scale block) into the width x height pixels
+// at target, pitch bytes a row; what lies beyond the picture is left alone.
+void scale_pixels(void* target, int pitch, int width, int height, const Picture& picture, int scale,
+                  int first_row = 0);
 
 }   // namespace win16

@@ -4,6 +4,7 @@
 
 #include "backend/pixel_scale.h"
 #include "backend/wayland_present.h"
+#include "backend/x11_present.h"
 #include "backend/x11_repaint.h"
 
 namespace win16 {
@@ -33,7 +34,8 @@ void show_on_window_surface(HostWindow& host, const Surface& s, int scale) {
     if (target == nullptr) return;
     if (plain_32_bit(target)) {
         SDL_LockSurface(target);
-        scale_pixels(target->pixels, target->pitch, target->w, target->h, s, scale);
+        scale_pixels(target->pixels, target->pitch, target->w, target->h,
+                     Picture{s.pixels.data(), s.width, s.height}, scale);
         SDL_UnlockSurface(target);
     } else {
         blit_converted(target, const_cast<Surface&>(s), scale);
@@ -68,6 +70,12 @@ void show_on_wayland(HostWindow& host, const Surface& s, int scale) {
                            host.buffer_scale);
 }
 
+void show_through_pixmap(HostWindow& host, const Surface& s, int scale) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host.window, &w, &h);
+    x11_presenter_show(host.x11, Picture{s.pixels.data(), s.width, s.height}, scale, w, h);
+}
+
 }   // namespace
 
 bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error) {
@@ -75,6 +83,8 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
     host.buffer_scale = units.carried;
     if (host.wayland != nullptr) return true;
     if (!error.empty()) return false;
+    if (units.scale > 1) host.x11 = x11_presenter_open(host.window);
+    if (host.x11 != nullptr) return true;
     if (SDL_GetWindowSurface(host.window) != nullptr) return true;
     host.renderer = SDL_CreateRenderer(host.window, -1, SDL_RENDERER_ACCELERATED);
     if (host.renderer == nullptr) host.renderer = SDL_CreateRenderer(host.window, -1, 0);
@@ -88,6 +98,8 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
 void presenter_close(HostWindow& host) {
     wayland_presenter_close(host.wayland);
     host.wayland = nullptr;
+    x11_presenter_close(host.x11);
+    host.x11 = nullptr;
     if (host.texture != nullptr) SDL_DestroyTexture(host.texture);
     if (host.renderer != nullptr) SDL_DestroyRenderer(host.renderer);
     host.texture = nullptr;
@@ -99,6 +111,8 @@ void presenter_show(HostWindow& host, const Surface& s, int scale) {
     repainter_present(host.xid, s.pixels.data(), s.width, s.height, scale, [&] {
         if (host.wayland != nullptr)
             show_on_wayland(host, s, scale);
+        else if (host.x11 != nullptr)
+            show_through_pixmap(host, s, scale);
         else if (host.renderer != nullptr)
             show_through_renderer(host, s);
         else
@@ -106,8 +120,10 @@ void presenter_show(HostWindow& host, const Surface& s, int scale) {
     });
 }
 
+// On X at a scale above 1 the X server still has the picture in its pixmap.
 void presenter_expose(HostWindow& host, const Surface& s, int scale) {
-    if (host.wayland == nullptr) presenter_show(host, s, scale);
+    if (host.wayland != nullptr || x11_presenter_repaint(host.x11)) return;
+    presenter_show(host, s, scale);
 }
 
 bool presenter_probe(Uint32 window_flags, std::string& error) {

@@ -1,8 +1,10 @@
 // Presenting a top-level window's surface in its SDL window: on Wayland
-// through shared-memory buffers of our own (wayland_present.h), else
-// through SDL's window surface where the video driver has one (X11: the
-// cheapest way), else through a renderer's streaming texture (a driver
-// with neither); each of the layer's pixels as an N x N block.
+// through shared-memory buffers of our own (wayland_present.h); on X at a
+// scale above 1 through a pixmap of the X server's (x11_present.h); else
+// through SDL's window surface where the video driver has one (X11 at
+// scale 1: the cheapest way), else through a renderer's streaming texture
+// (a driver with none of those); each of the layer's pixels as an N x N
+// block.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -31,12 +33,14 @@ struct HostUnits {
 // window is made only when the window's first finished picture is there,
 // at its final size and place.
 struct WaylandPresenter;
+struct X11Presenter;
 
 struct HostWindow {
     HWND hwnd = 0;
     SDL_Window* window = nullptr;
     WaylandPresenter* wayland = nullptr;   // on Wayland
     int buffer_scale = 1;                  // on Wayland: HostUnits::carried
+    X11Presenter* x11 = nullptr;           // on X at a scale above 1
     SDL_Renderer* renderer = nullptr;      // only where neither Wayland nor a window surface is to be had
     SDL_Texture* texture = nullptr;
     SDL_Surface* icon = nullptr;   // kept until the SDL window exists
@@ -51,8 +55,8 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
 void presenter_close(HostWindow& host);
 // Shows the surface in the window, each pixel as a scale x scale block.
 void presenter_show(HostWindow& host, const Surface& surface, int scale);
-// The host says the window's contents were lost: shown again, except on
-// Wayland, where the compositor keeps the buffer last attached.
+// The host says the window's contents were lost: shown again (on Wayland
+// nothing is lost: the compositor keeps the buffer last attached).
 void presenter_expose(HostWindow& host, const Surface& surface, int scale);
 // Whether the current video driver can present a window at all (a hidden
 // one-pixel window is made and dropped, never shown); the reason when it

@@ -251,7 +251,7 @@ void wayland_presenter_show(WaylandPresenter* p, const Surface& s, int scale, in
     read_our_events(*p, 0);   // the releases the compositor has sent by now
     Buffer* b = take_buffer(*p, width, height);
     if (b == nullptr) return;
-    scale_pixels(b->data, b->width * 4, width, height, s, scale);
+    scale_pixels(b->data, b->width * 4, width, height, Picture{s.pixels.data(), s.width, s.height}, scale);
     attach(*p, *b, buffer_scale);
 }
 

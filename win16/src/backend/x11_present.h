@@ -1,0 +1,28 @@
+// Presenting on X at a scale above 1 without holding the scaled picture in
+// the program: its rows go band by band into a pixmap that the X server
+// keeps, and one copy puts the whole picture in the window at once, so the
+// window never shows it half drawn. (SDL's window surface would hold the
+// whole scaled picture in the program's memory, N x N times the picture.)
+// Xlib is kept apart here: its names would clash with the layer's own.
+#pragma once
+
+#include "backend/pixel_scale.h"
+
+struct SDL_Window;
+
+namespace win16 {
+
+struct X11Presenter;
+
+// nullptr when the window is not on X, or its visual is not plain 24-bit
+// 0xRRGGBB.
+X11Presenter* x11_presenter_open(SDL_Window* window);
+void x11_presenter_close(X11Presenter* presenter);
+// Shows the picture, each pixel as a scale x scale block, over the
+// window's width x height pixels.
+void x11_presenter_show(X11Presenter* presenter, const Picture& picture, int scale, int width, int height);
+// Puts the picture last shown back in the window (after an expose); false
+// when there is none.
+bool x11_presenter_repaint(X11Presenter* presenter);
+
+}   // namespace win16

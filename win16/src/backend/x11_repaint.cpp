@@ -33,6 +33,7 @@ struct Repainter {
     std::map<unsigned long, Copy> copies;   // by X window
 };
 Repainter* g_repainter = nullptr;
+Repainter* g_stopped = nullptr;   // the repainter once stopped, left to the process's end
 
 // The default visual must hold 0x00RRGGBB as it is for the copies to be
 // put as they are; on any other the thread repaints nothing.
@@ -118,7 +119,9 @@ void repainter_stop() {
     r->thread.join();
     g_repainter = nullptr;
     // The connection goes with the process; closing it here could race a
-    // request SDL still has on its way to a window of ours.
+    // request SDL still has on its way to a window of ours. The rest goes
+    // with it too, held where a leak checker sees it is meant to stay.
+    g_stopped = r;
 }
 
 void repainter_present(unsigned long xid, const std::uint32_t* pixels, int width, int height, int scale,

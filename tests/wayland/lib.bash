@@ -5,6 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.bash"
 
 WESTON_PID=""
+PICTURES="$(dirname "${BASH_SOURCE[0]}")/../../resources"
 trap 'kill "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
 
 # The colour of an active window's frame and caption: where it is, the
@@ -57,6 +58,31 @@ pointer_to() {
 
 # run_on_wayland COMMAND...: runs it with no X display, on the compositor.
 run_on_wayland() { env -u DISPLAY -u SDL_VIDEODRIVER "$@"; }
+
+# launch_on_wayland PROGRAM: starts it on the demo network with a state
+# folder of its own and no X display, in the background; sets PROGRAM_PID.
+launch_on_wayland() {
+  export XDG_STATE_HOME="$WORK/state"
+  unset NWCALLS_CONFIG
+  run_on_wayland "$1" 2>"$WORK/stderr" &
+  PROGRAM_PID=$!
+}
+
+# check_pictures SHOT X Y SCALE: the three pictures of the main window whose
+# outer rectangle starts at X Y in SHOT (at client (230, 190), (320, 190),
+# (410, 190), the client area 4 in and 24 down) are those of the resources,
+# each pixel a SCALE x SCALE block.
+check_pictures() {
+  local i=0 picture errors
+  for picture in chg don hlp; do
+    convert "$1" -crop "$(( 63 * $4 ))x$(( 39 * $4 ))+$(( $2 + $4 * (4 + 230 + 90 * i) ))+$(( $3 + $4 * (24 + 190) ))" \
+      +repage "$WORK/button.png"
+    convert "$PICTURES/$picture.bmp" -sample "$(( 100 * $4 ))%" "$WORK/expected.png"
+    errors=$(compare -metric AE "$WORK/button.png" "$WORK/expected.png" null: 2>&1 || true)
+    [ "$errors" = 0 ] || fail "the $picture picture at scale $4 differs in $errors pixels"
+    i=$(( i + 1 ))
+  done
+}
 
 # program_process PID PROGRAM: the process of PROGRAM that is PID or one of
 # its children (a command started in the background through

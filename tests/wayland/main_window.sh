@@ -9,14 +9,10 @@ PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
 mkdir -p "$ARTEFACTS"
-PICTURES="$(dirname "$0")/../../resources"
 HASH_TOOL=$(dirname "$PROGRAM")/nwcalls/nwcalls-hash
 
 start_weston
-export XDG_STATE_HOME="$WORK/state"
-unset NWCALLS_CONFIG
-run_on_wayland "$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
+launch_on_wayland "$PROGRAM"
 read -r x y < <(wait_for_active_window 500 275) || {
   cp "$WORK/active.png" "$ARTEFACTS/wayland_no_window.png" 2>/dev/null
   fail "no main window on the compositor; stderr: $(cat "$WORK/stderr")"
@@ -29,15 +25,7 @@ pid=$(program_process "$PROGRAM_PID" "$PROGRAM") || fail "the program's process 
 gl=$(awk '{print $6}' "/proc/$pid/maps" | grep -E 'libEGL|libGL|libglapi|mesa|/dri/' | sort -u || true)
 [ -z "$gl" ] || fail "the program loaded the GL stack on Wayland: $gl"
 
-# The three pictures at client (230, 190), (320, 190), (410, 190), the
-# client area 4 in and 24 down.
-i=0
-for picture in chg don hlp; do
-  convert "$WORK/active.png" -crop "63x39+$(( x + 4 + 230 + 90 * i ))+$(( y + 24 + 190 ))" +repage "$WORK/button.png"
-  errors=$(compare -metric AE "$WORK/button.png" "$PICTURES/$picture.bmp" null: 2>&1 || true)
-  [ "$errors" = 0 ] || fail "the $picture picture differs in $errors pixels"
-  i=$(( i + 1 ))
-done
+check_pictures "$WORK/active.png" "$x" "$y" 1
 
 # Drag the caption 120 right and 60 down.
 pointer_to $(( x + 250 )) $(( y + 10 ))

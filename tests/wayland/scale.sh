@@ -7,14 +7,10 @@ PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
 mkdir -p "$ARTEFACTS"
-PICTURES="$(dirname "$0")/../../resources"
 
 # weston's window is 1800 x 1400 of a 2048 x 1536 screen.
 WESTON_SCREEN=2048x1536 start_weston --scale=2
-export XDG_STATE_HOME="$WORK/state"
-unset NWCALLS_CONFIG
-run_on_wayland "$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
+launch_on_wayland "$PROGRAM"
 # The navy frame inside a black outer line two pixels wide: the box found
 # (which allows for a line of one) is 2 short each way.
 read -r x y < <(wait_for_active_window 998 548) || {
@@ -25,17 +21,7 @@ x=$(( x - 1 )) y=$(( y - 1 ))
 settled_shot "$WORK/settled.png" "1000x550+$x+$y" || fail "the window never settled at scale 2"
 cp "$WORK/settled.png" "$ARTEFACTS/wayland_scale2.png"
 
-# The three pictures at client (230, 190), (320, 190), (410, 190), the
-# client area 4 in and 24 down, all doubled.
-i=0
-for picture in chg don hlp; do
-  convert "$WORK/settled.png" -crop "126x78+$(( x + 2 * (4 + 230 + 90 * i) ))+$(( y + 2 * (24 + 190) ))" +repage \
-    "$WORK/button.png"
-  convert "$PICTURES/$picture.bmp" -sample 200% "$WORK/expected.png"
-  errors=$(compare -metric AE "$WORK/button.png" "$WORK/expected.png" null: 2>&1 || true)
-  [ "$errors" = 0 ] || fail "the $picture picture at scale 2 differs from its 2 x 2 blocks in $errors pixels"
-  i=$(( i + 1 ))
-done
+check_pictures "$WORK/settled.png" "$x" "$y" 2
 
 # Cancel: client (320, 190), 63 x 39. The pointer comes in from outside
 # weston's window, for weston to take it up afresh.

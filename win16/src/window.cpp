@@ -193,8 +193,8 @@ HWND deepest_at(Window* w, POINT pt) {
     for (HWND c : w->children) {
         Window* cw = window_from_handle(c);
         if (cw == nullptr || !cw->visible) continue;
-        RECT r;
-        GetWindowRect(c, &r);
+        RECT r{origin.x + cw->rect.left, origin.y + cw->rect.top, origin.x + cw->rect.right,
+               origin.y + cw->rect.bottom};
         if (!point_in(r, pt)) continue;
         if (!cw->enabled) return w->handle;
         return deepest_at(cw, pt);

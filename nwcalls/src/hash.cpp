@@ -146,12 +146,14 @@ std::int64_t sha_units(std::string_view h) {
 std::int64_t check_work(const std::string& hash) {
     std::string_view h(hash);
     if (h.starts_with("$y$") || h.starts_with("$gy$")) {
-        static const std::vector<MadeSetting> yescrypt = settings_made_for("$y$", 0);
+        // Never destroyed: the description may be read on a thread of its
+        // own while the program exits.
+        static const auto& yescrypt = *new std::vector<MadeSetting>(settings_made_for("$y$", 0));
         int cost = cost_of_field(h.substr(h.find('$', 1) + 1), 0, yescrypt);
         return cost == 0 ? 0 : power_of_two_units(cost - kDefaultYescryptCost);
     }
     if (h.starts_with("$7$")) {
-        static const std::vector<MadeSetting> scrypt = settings_made_for("$7$", 11);
+        static const auto& scrypt = *new std::vector<MadeSetting>(settings_made_for("$7$", 11));
         int cost = cost_of_field(h.substr(3), 11, scrypt);
         return cost == 0 ? 0 : power_of_two_units(cost - 4);
     }

@@ -3,6 +3,9 @@
 // and its start, the start works on the file in place at the start, and a
 // bad one is reported as any start reports it.
 #include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <string>
@@ -97,6 +100,25 @@ TEST_F(ReadAheadTest, AFileSpoiltAfterTheLoadIsReportedAsEver) {
     EXPECT_EQ(probe(large("BEFORE"), "replace " + bad + " " + m_config), "start 88FF\n");
     EXPECT_EQ(nwtest::read_file(m_stderr),
               "nwcalls: " + m_config + ": servers[1].bindery: must be an array of strings\n");
+}
+
+// A program that ends while its description is still being read (its
+// display missing, say) ends with its own status all the same.
+TEST_F(ReadAheadTest, AProgramEndingMeanwhileEndsAsItMeantTo) {
+    std::string servers =
+        "[workstation]\nhome = \"FS1\"\nlogin = \"GUEST\"\nattachments = [{ server = \"FS1\" }]\n";
+    for (int i = 1; i <= 400; ++i)
+        servers += "\n[[servers]]\nname = \"FS" + std::to_string(i) +
+                   "\"\nusers = [{ name = \"GUEST\", hash = \"" + nwtest::hash_of("DEMO") + "\" }]\n";
+    write(m_config, servers);
+    // Ending at moments all through the reading.
+    for (int delay = 0; delay < 12000; delay += 400) {
+        std::string command = "timeout 20 " + std::string(READ_AHEAD_PROBE) + " exit 3 " + std::to_string(delay) +
+                              " 2>" + m_dir + "/stderr";
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "after " << delay << " us: " << nwtest::read_file(m_dir + "/stderr");
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "after " << delay << " us: " << nwtest::read_file(m_dir + "/stderr");
+    }
 }
 
 }   // namespace

@@ -3,8 +3,10 @@
 // a fresh process. Before it starts the requester it may wait a little and
 // then move FROM over TO (a file replaced), copy FROM into TO in place, or
 // point NWCALLS_CONFIG at FROM. It prints the start's code and then the
-// file servers the home server's bindery lists, one a line.
-// Usage: read_ahead_probe [replace|overwrite|point FROM [TO]]
+// file servers the home server's bindery lists, one a line. Told to exit
+// with a status, it does so at once, as a program whose display is missing
+// ends before it starts the requester.
+// Usage: read_ahead_probe [replace|overwrite|point FROM [TO] | exit STATUS]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,6 +42,10 @@ bool change_before_start(int argc, char** argv) {
 }   // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && strcmp(argv[1], "exit") == 0) {
+        usleep(static_cast<useconds_t>(atoi(argv[3])));
+        exit(atoi(argv[2]));
+    }
     if (!change_before_start(argc, argv)) {
         fprintf(stderr, "read_ahead_probe: the change before the start failed\n");
         return 2;

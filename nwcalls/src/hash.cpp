@@ -38,8 +38,12 @@ std::optional<std::string> run_crypt(std::string_view password, const char* sett
     return std::string(out);
 }
 
-// The characters of crypt's base-64 encoding.
-constexpr std::string_view kHashAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Whether c is one of the characters of crypt's base-64 encoding,
+// "./0-9A-Za-z" (compared by range: a description may hold a thousand
+// hashes).
+bool is_hash_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '/';
+}
 
 // The methods a description may use, each with the length of its hash
 // proper: those of libcrypt's methods that are not deprecated as weak.
@@ -89,7 +93,7 @@ bool is_well_formed_hash(const std::string& text) {
     std::size_t setting_end = text.rfind('$');
     if (setting_end == std::string::npos || setting_end < method->prefix.size() - 1) return false;
     std::string_view tail = std::string_view(text).substr(setting_end + 1);
-    return tail.size() == method->tail_length && tail.find_first_not_of(kHashAlphabet) == std::string_view::npos;
+    return tail.size() == method->tail_length && std::all_of(tail.begin(), tail.end(), is_hash_character);
 }
 
 namespace {

@@ -17,21 +17,12 @@
 
 namespace {
 
-// A description of FS1, whose bindery lists FS1 and then `second`, made
-// large enough to be read ahead by a comment at its end.
+// The fixture's one server, FS1, whose bindery lists FS1 and then
+// `second`, made large enough to be read ahead by a comment at its end.
 std::string large(const std::string& second) {
-    std::string text = R"(
-[workstation]
-home = "FS1"
-login = "GUEST"
-attachments = [{ server = "FS1" }]
-
-[[servers]]
-name = "FS1"
-bindery = ["FS1", ")" + second +
-                       R"("]
-users = [{ name = "GUEST", hash = "@DEMO@" }]
-)";
+    std::string text = nwtest::kOneServer;
+    const std::string bindery = "bindery = [\"FS1\"]";
+    text.replace(text.find(bindery), bindery.size(), "bindery = [\"FS1\", \"" + second + "\"]");
     return nwtest::with_hashes(text) + "# " + std::string(nwcalls::kReadAheadBytes, '.') + "\n";
 }
 

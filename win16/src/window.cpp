@@ -290,6 +290,16 @@ std::vector<Window*> top_levels_in_z_order() {
     return out;
 }
 
+Window* first_top_level(bool (*test)(Window*)) {
+    for (bool topmost : {false, true}) {
+        for (HWND h : g_z_order) {
+            Window* w = window_from_handle(h);
+            if (w != nullptr && w->visible && ((w->exstyle & WS_EX_TOPMOST) != 0) == topmost && test(w)) return w;
+        }
+    }
+    return nullptr;
+}
+
 // The topmost windows from the top down, then the others: the order of
 // top_levels_in_z_order walked backwards, without making the list (this
 // runs for every move of the pointer).

@@ -225,9 +225,13 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     auto matches = [&](const MSG& m) {
         return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax);
     };
-    if (g_queue.find_if(matches) == MessageQueue::npos) poll_backend();
     drop_unaddressed_keys();
     std::size_t at = g_queue.find_if(matches);
+    if (at == MessageQueue::npos) {
+        poll_backend();
+        drop_unaddressed_keys();
+        at = g_queue.find_if(matches);
+    }
     if (at != MessageQueue::npos) {
         *msg = g_queue[at];
         msg->hwnd = addressee(g_queue[at]);

@@ -24,7 +24,10 @@ start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state"
 unset NWCALLS_CONFIG
 IDLE_MS=1000
-MOTION_MS=1000
+# Pointer motion costs a program some 20 ms of CPU a second, and over one
+# second that varied by up to a fifth from run to run on a shared machine;
+# two seconds make the figure steadier.
+MOTION_MS=2000
 
 # A fresh demo copy for each run, so that every run's change is the same.
 fresh_demo() {

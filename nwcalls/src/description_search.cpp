@@ -64,14 +64,20 @@ std::vector<std::string> description_candidates() {
     return candidates;
 }
 
-std::shared_ptr<DescriptionFile> find_description(std::string& error) {
+DescriptionPlace description_place(std::string& error) {
     const char* config = std::getenv("NWCALLS_CONFIG");
-    if (config != nullptr && config[0] != '\0') return DescriptionFile::open(resolved(config), Ownership::Anyone, error);
+    if (config != nullptr && config[0] != '\0') return {resolved(config), false};
     for (const std::string& path : description_candidates()) {
-        if (exists(path)) return DescriptionFile::open(resolved(path), Ownership::Anyone, error);
+        if (exists(path)) return {resolved(path), false};
     }
-    std::string copy = demo_copy_path(error);
-    return copy.empty() ? nullptr : open_demo_copy(copy, error);
+    return {demo_copy_path(error), true};
+}
+
+std::shared_ptr<DescriptionFile> find_description(std::string& error) {
+    DescriptionPlace place = description_place(error);
+    if (place.path.empty()) return nullptr;
+    if (place.demo_copy) return open_demo_copy(place.path, error);
+    return DescriptionFile::open(place.path, Ownership::Anyone, error);
 }
 
 }   // namespace nwcalls

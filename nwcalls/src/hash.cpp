@@ -38,8 +38,12 @@ std::optional<std::string> run_crypt(std::string_view password, const char* sett
     return std::string(out);
 }
 
-// The characters of crypt's base-64 encoding.
-constexpr std::string_view kHashAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// Whether c is one of the characters of crypt's base-64 encoding,
+// "./0-9A-Za-z" (compared by range: a description may hold a thousand
+// hashes).
+bool is_hash_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '/';
+}
 
 // The methods a description may use, each with the length of its hash
 // proper: those of libcrypt's methods that are not deprecated as weak.
@@ -89,7 +93,7 @@ bool is_well_formed_hash(const std::string& text) {
     std::size_t setting_end = text.rfind('$');
     if (setting_end == std::string::npos || setting_end < method->prefix.size() - 1) return false;
     std::string_view tail = std::string_view(text).substr(setting_end + 1);
-    return tail.size() == method->tail_length && tail.find_first_not_of(kHashAlphabet) == std::string_view::npos;
+    return tail.size() == method->tail_length && std::all_of(tail.begin(), tail.end(), is_hash_character);
 }
 
 namespace {
@@ -146,12 +150,14 @@ std::int64_t sha_units(std::string_view h) {
 std::int64_t check_work(const std::string& hash) {
     std::string_view h(hash);
     if (h.starts_with("$y$") || h.starts_with("$gy$")) {
-        static const std::vector<MadeSetting> yescrypt = settings_made_for("$y$", 0);
+        // Never destroyed: the description may be read on a thread of its
+        // own while the program exits.
+        static const auto& yescrypt = *new std::vector<MadeSetting>(settings_made_for("$y$", 0));
         int cost = cost_of_field(h.substr(h.find('$', 1) + 1), 0, yescrypt);
         return cost == 0 ? 0 : power_of_two_units(cost - kDefaultYescryptCost);
     }
     if (h.starts_with("$7$")) {
-        static const std::vector<MadeSetting> scrypt = settings_made_for("$7$", 11);
+        static const auto& scrypt = *new std::vector<MadeSetting>(settings_made_for("$7$", 11));
         int cost = cost_of_field(h.substr(3), 11, scrypt);
         return cost == 0 ? 0 : power_of_two_units(cost - 4);
     }

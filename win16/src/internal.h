@@ -86,6 +86,9 @@ Window* top_level_of(Window* w);
 bool is_descendant(Window* ancestor, Window* w);
 // Visible top-level windows, bottom first (WS_EX_TOPMOST ones above the rest).
 std::vector<Window*> top_levels_in_z_order();
+// The first of those for which test holds, or null; makes no list. test
+// must only look.
+Window* first_top_level(bool (*test)(Window*));
 // The deepest visible, enabled window under a screen point (client or
 // non-client area), 0 when none.
 HWND window_at_screen_point(POINT pt);

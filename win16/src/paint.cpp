@@ -110,6 +110,12 @@ bool ready_to_present(Window* top) {
     return top->presented || (!top->needs_ncpaint && first_needing_paint(top) == 0);
 }
 
+// Whether the window's tree needs a frame or a paint, or its surface a
+// present.
+bool has_work(Window* top) {
+    return top->needs_ncpaint || first_needing_paint(top) != 0 || (top->surface_dirty && ready_to_present(top));
+}
+
 }   // namespace
 
 void present_top_level(Window* top) {
@@ -136,10 +142,8 @@ HWND next_window_to_paint_within(Window* root) {
 }
 
 HWND next_window_to_paint() {
-    for (Window* top : top_levels_in_z_order()) {
-        if (HWND h = first_needing_paint(top)) return h;
-    }
-    return 0;
+    Window* top = first_top_level([](Window* w) { return first_needing_paint(w) != 0; });
+    return top != nullptr ? first_needing_paint(top) : 0;
 }
 
 void paint_pending_frames() {
@@ -152,7 +156,10 @@ void present_dirty_surfaces() {
         present_top_level(top);
 }
 
+// An idle pass with nothing to paint or present (after every pointer move,
+// say) costs one look at each window and makes no list.
 void paint_and_present_all() {
+    if (first_top_level(has_work) == nullptr) return;
     paint_pending_frames();
     for (Window* top : top_levels_in_z_order())
         paint_tree_now(top->handle);

@@ -218,12 +218,20 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Queued messages come first; WM_PAINT is made up only when none of them
 // matches, for the first window (parents before children) that needs it.
+// The host is asked for input only when nothing queued matches: whatever it
+// has would queue behind what is there anyway.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (msg == nullptr) return FALSE;
-    poll_backend();
+    auto matches = [&](const MSG& m) {
+        return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax);
+    };
     drop_unaddressed_keys();
-    std::size_t at = g_queue.find_if(
-        [&](const MSG& m) { return for_window(addressee(m), hwnd) && in_range(m.message, filterMin, filterMax); });
+    std::size_t at = g_queue.find_if(matches);
+    if (at == MessageQueue::npos) {
+        poll_backend();
+        drop_unaddressed_keys();
+        at = g_queue.find_if(matches);
+    }
     if (at != MessageQueue::npos) {
         *msg = g_queue[at];
         msg->hwnd = addressee(g_queue[at]);
@@ -254,14 +262,16 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return TRUE;
 }
 
+// The host is asked for input only by its wait, which looks before it
+// sleeps, so an event costs one look at the host and not one per step.
 void WaitMessage() {
     for (;;) {
-        poll_backend();
         if (input_waiting()) return;
         paint_and_present_all();
         if (input_waiting()) return;
         if (backend() == nullptr) return;
         backend()->wait();
+        a11y_service();
     }
 }
 
@@ -343,6 +353,7 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name) {
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = cursor_handle(g_cursor);
     if (cursor != IDC_ARROW && cursor != IDC_WAIT && cursor != IDC_IBEAM) return old;
+    if (cursor == g_cursor) return old;
     g_cursor = cursor;
     if (backend() != nullptr) backend()->set_cursor(g_cursor);
     return old;

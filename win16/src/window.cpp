@@ -193,8 +193,8 @@ HWND deepest_at(Window* w, POINT pt) {
     for (HWND c : w->children) {
         Window* cw = window_from_handle(c);
         if (cw == nullptr || !cw->visible) continue;
-        RECT r;
-        GetWindowRect(c, &r);
+        RECT r{origin.x + cw->rect.left, origin.y + cw->rect.top, origin.x + cw->rect.right,
+               origin.y + cw->rect.bottom};
         if (!point_in(r, pt)) continue;
         if (!cw->enabled) return w->handle;
         return deepest_at(cw, pt);
@@ -290,13 +290,28 @@ std::vector<Window*> top_levels_in_z_order() {
     return out;
 }
 
+Window* first_top_level(bool (*test)(Window*)) {
+    for (bool topmost : {false, true}) {
+        for (HWND h : g_z_order) {
+            Window* w = window_from_handle(h);
+            if (w != nullptr && w->visible && ((w->exstyle & WS_EX_TOPMOST) != 0) == topmost && test(w)) return w;
+        }
+    }
+    return nullptr;
+}
+
+// The topmost windows from the top down, then the others: the order of
+// top_levels_in_z_order walked backwards, without making the list (this
+// runs for every move of the pointer).
 HWND window_at_screen_point(POINT pt) {
-    auto order = top_levels_in_z_order();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Window* w = *it;
-        if (!point_in(w->rect, pt)) continue;
-        if (!w->enabled) return 0;
-        return deepest_at(w, pt);
+    for (bool topmost : {true, false}) {
+        for (auto it = g_z_order.rbegin(); it != g_z_order.rend(); ++it) {
+            Window* w = window_from_handle(*it);
+            if (w == nullptr || !w->visible || ((w->exstyle & WS_EX_TOPMOST) != 0) != topmost) continue;
+            if (!point_in(w->rect, pt)) continue;
+            if (!w->enabled) return 0;
+            return deepest_at(w, pt);
+        }
     }
     return 0;
 }

@@ -83,6 +83,7 @@ private:
     bool start_driver(std::string& error);
     void open_host_window(Window* w, HostWindow& host);
     void map_host_window(Window* w, HostWindow& host);
+    void drop_exposes_of_the_map(HostWindow& host);
     void close_host_window(HostWindow& host);
     void give_input_focus(Window* w, HostWindow& host);
     void handle_event(const SDL_Event& e);
@@ -268,6 +269,22 @@ void SdlBackend::map_host_window(Window* w, HostWindow& host) {
     if (GetActiveWindow() == w->handle) give_input_focus(w, host);
 }
 
+// On X the map is done when SDL_ShowWindow returns, and the window's first
+// picture, presented whole right after it, covers every expose the map
+// made: those already fetched would only present the same picture again.
+// Any that arrive later are presented as ever.
+void SdlBackend::drop_exposes_of_the_map(HostWindow& host) {
+    if (!m_x11) return;
+    SDL_PumpEvents();
+    Uint32 id = SDL_GetWindowID(host.window);
+    SDL_FilterEvents(
+        [](void* data, SDL_Event* e) {
+            bool exposed = e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED;
+            return exposed && e->window.windowID == *static_cast<Uint32*>(data) ? 0 : 1;
+        },
+        &id);
+}
+
 void SdlBackend::give_input_focus(Window* w, HostWindow& host) {
     if (!host.mapped || !w->visible) return;
     SDL_RaiseWindow(host.window);
@@ -350,7 +367,10 @@ void SdlBackend::window_destroyed(Window* w) {
 void SdlBackend::present(Window* w) {
     HostWindow* host = host_of(w);
     if (host == nullptr || !w->visible || w->surface == nullptr) return;
-    if (!host->mapped) map_host_window(w, *host);
+    if (!host->mapped) {
+        map_host_window(w, *host);
+        drop_exposes_of_the_map(*host);
+    }
     presenter_show(*host, *w->surface, m_units.scale);
 }
 
@@ -432,6 +452,8 @@ void SdlBackend::poll() {
         handle_event(e);
 }
 
+// The wait has just fetched what the display had; what else SDL queued with
+// it is taken without asking the display again.
 void SdlBackend::wait() {
     SDL_Event e;
     if (SDL_WaitEvent(&e) == 0) {
@@ -439,7 +461,8 @@ void SdlBackend::wait() {
         return;
     }
     handle_event(e);
-    poll();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handle_event(e);
 }
 
 // ---------------------------------------------------------------------------

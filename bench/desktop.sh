@@ -8,13 +8,17 @@
 # and idle CPU over 5 seconds. In every row the pointer rests at the middle
 # of the screen, over the window as it appears (the pointer's shape is then
 # loaded: on Wayland SDL loads the whole cursor theme, at the output's
-# scale). On Wayland the first frame also holds
+# scale). Peak memory counts the pages the program shares with the display
+# server that it has touched (RssShmem, read with the peak): on Wayland its
+# buffers and SDL's cursor theme, on X11 at scale 1 SDL's MIT-SHM surface;
+# at scale 2 on X11 the picture lives in the X server instead. On Wayland
+# the first frame also holds
 # weston's own wait for its next repaint (up to a frame of its 60 Hz
 # output), which the X11 rows do not have.
 # Usage: bench/desktop.sh PATH-TO-kelvora-lite [RUNS] [PATH-TO-frame_watch]
 set -euo pipefail
 PROGRAM=$(realpath "$1")
-RUNS=${2:-7}
+RUNS=${2:-11}
 FRAME_WATCH=$(realpath "${3:-$(dirname "$PROGRAM")/tests/x11/frame_watch}")
 [ -x "$FRAME_WATCH" ] || { echo "frame_watch not found at $FRAME_WATCH (build the tests)" >&2; exit 1; }
 source "$(dirname "$0")/../tests/wayland/lib.bash"
@@ -55,16 +59,17 @@ measure() {
   median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
   first_frame "$@"
   sleep 1
-  local program_pid peak before after cpu
+  local program_pid peak shared before after cpu
   program_pid=$(pgrep -n -P "$RUN_PID" || echo "$RUN_PID")
   peak=$(awk '/VmHWM/{print $2}' "/proc/$program_pid/status")
+  shared=$(awk '/RssShmem/{print $2}' "/proc/$program_pid/status")
   before=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
   sleep 5
   after=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
   cpu=$(awk -v t=$(( after - before )) -v hz="$HZ" 'BEGIN{printf "%.1f", 100 * t / hz / 5}')
   stop_run
-  printf '%-18s first frame %5s ms (median of %s)   peak %7s KiB   idle CPU %s %%\n' \
-    "$label" "$median" "$RUNS" "$peak" "$cpu"
+  printf '%-18s first frame %5s ms (median of %s)   peak %7s KiB (shared %5s)   idle CPU %s %%\n' \
+    "$label" "$median" "$RUNS" "$peak" "$shared" "$cpu"
 }
 
 start_xvfb 800x600

@@ -18,8 +18,12 @@
 namespace nwcalls {
 
 // Smaller descriptions are read when the requester starts: for them a
-// thread costs more than it saves.
-inline constexpr off_t kReadAheadBytes = 32 * 1024;
+// thread costs more than it saves. Once a process has a second thread,
+// glibc locks every stdio call, and on X the display's opening then reads
+// the locale's Compose file (half a megabyte, a character at a time) some
+// 7 ms slower; measured on X, the reading ahead only wins that back from
+// about 130 KiB (some seven hundred servers) up.
+inline constexpr off_t kReadAheadBytes = 128 * 1024;
 
 // How long a start waits for the reading ahead before it reads the file
 // itself.

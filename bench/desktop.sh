@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # What presenting costs on each desktop, side by side in one run: the X11
-# path at scale 1 (the reference), the X11 path at scale 2 (KELVORA_SCALE=2
-# on a screen twice the size) and the Wayland path at scale 1 and 2 (weston
-# on Xvfb, at scale 2 an output of twice the pixels; the program given only
-# WAYLAND_DISPLAY). For each: the time from launch to the first frame on the
-# screen (the X server's first damage; median of RUNS), peak memory (VmHWM)
-# and idle CPU over 5 seconds. In every row the pointer rests at the middle
-# of the screen, over the window as it appears (the pointer's shape is then
-# loaded: on Wayland SDL loads the whole cursor theme, at the output's
-# scale). Peak memory counts the pages the program shares with the display
-# server that it has touched (RssShmem, read with the peak): on Wayland its
-# buffers and SDL's cursor theme, on X11 at scale 1 SDL's MIT-SHM surface;
-# at scale 2 on X11 the picture lives in the X server instead. On Wayland
-# the first frame also holds
-# weston's own wait for its next repaint (up to a frame of its 60 Hz
-# output), which the X11 rows do not have.
+# path at scale 1 (the reference) and at scale 2 (KELVORA_SCALE, both on one
+# 1600 x 1200 screen, run for run in turn), and the Wayland path at scale 1
+# and 2 (weston on Xvfb, at scale 2 an output of twice the pixels; the
+# program given only WAYLAND_DISPLAY). For each: the time from launch to the
+# first frame on the screen (the X server's first damage; median of RUNS),
+# peak memory (VmHWM) and idle CPU over 5 seconds. In every row the pointer
+# rests at the middle of the screen, over the window as it appears (the
+# pointer's shape is then loaded: on Wayland SDL loads the whole cursor
+# theme, at the output's scale). Peak memory counts the pages the program
+# shares with the display server that it has touched (RssShmem, read with
+# the peak): on Wayland its buffers and SDL's cursor theme, on X11 at scale
+# 1 SDL's MIT-SHM surface; at scale 2 on X11 the picture lives in the X
+# server instead. On Wayland the first frame also holds weston's own wait
+# for its next repaint (up to a frame of its 60 Hz output), which the X11
+# rows do not have.
 # Usage: bench/desktop.sh PATH-TO-kelvora-lite [RUNS] [PATH-TO-frame_watch]
 set -euo pipefail
 PROGRAM=$(realpath "$1")
@@ -47,45 +47,70 @@ first_frame() {
 
 stop_run() { kill "$RUN_PID" 2>/dev/null || true; wait "$RUN_PID" 2>/dev/null || true; sleep 0.3; }
 
-# measure LABEL COMMAND...: one line of the table.
-measure() {
-  local label=$1; shift
-  local times=() median
-  for _ in $(seq "$RUNS"); do
-    first_frame "$@"
-    times+=("$FIRST_MS")
-    stop_run
-  done
-  median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+# time_run KEY COMMAND...: one more first-frame time for the row KEY.
+time_run() {
+  local key=$1; shift
   first_frame "$@"
-  sleep 1
-  local program_pid peak shared before after cpu
-  program_pid=$(pgrep -n -P "$RUN_PID" || echo "$RUN_PID")
-  peak=$(awk '/VmHWM/{print $2}' "/proc/$program_pid/status")
-  shared=$(awk '/RssShmem/{print $2}' "/proc/$program_pid/status")
-  before=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
-  sleep 5
-  after=$(awk '{print $14 + $15}' "/proc/$program_pid/stat")
-  cpu=$(awk -v t=$(( after - before )) -v hz="$HZ" 'BEGIN{printf "%.1f", 100 * t / hz / 5}')
+  echo "$FIRST_MS" >>"$WORK/times-$key"
   stop_run
-  printf '%-18s first frame %5s ms (median of %s)   peak %7s KiB (shared %5s)   idle CPU %s %%\n' \
-    "$label" "$median" "$RUNS" "$peak" "$shared" "$cpu"
 }
 
-start_xvfb 800x600
-xdotool mousemove 400 300
-measure "X11, scale 1" "$PROGRAM"
-stop_xvfb
+# peak_and_idle KEY COMMAND...: the row KEY's peak memory and idle CPU, from
+# a run of its own. It comes before the row's timed runs: a window that
+# weston maps under a pointer resting in its output is not always given the
+# pointer once many windows have come and gone there, and without the
+# pointer SDL loads no cursor theme.
+peak_and_idle() {
+  local key=$1; shift
+  first_frame "$@"
+  sleep 1
+  local peak shared before after cpu
+  peak=$(awk '/VmHWM/{print $2}' "/proc/$RUN_PID/status")
+  shared=$(awk '/RssShmem/{print $2}' "/proc/$RUN_PID/status")
+  before=$(awk '{print $14 + $15}' "/proc/$RUN_PID/stat")
+  sleep 5
+  after=$(awk '{print $14 + $15}' "/proc/$RUN_PID/stat")
+  cpu=$(awk -v t=$(( after - before )) -v hz="$HZ" 'BEGIN{printf "%.1f", 100 * t / hz / 5}')
+  stop_run
+  echo "$peak $shared $cpu" >"$WORK/rest-$key"
+}
+
+# row KEY LABEL: the row's line of the table.
+row() {
+  local median peak shared cpu
+  median=$(sort -n "$WORK/times-$1" | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+  read -r peak shared cpu <"$WORK/rest-$1"
+  printf '%-18s first frame %5s ms (median of %s)   peak %7s KiB (shared %5s)   idle CPU %s %%\n' \
+    "$2" "$median" "$RUNS" "$peak" "$shared" "$cpu"
+}
+
+# measure KEY LABEL COMMAND...: a row whose runs come one after another.
+measure() {
+  local key=$1 label=$2; shift 2
+  peak_and_idle "$key" "$@"
+  for _ in $(seq "$RUNS"); do time_run "$key" "$@"; done
+  row "$key" "$label"
+}
+
+# The two X11 rows share one screen, twice the reference's, and take turns
+# run by run, so that a drift of the machine's speed falls on both alike.
 start_xvfb 1600x1200
 xdotool mousemove 800 600
-measure "X11, scale 2" env KELVORA_SCALE=2 "$PROGRAM"
+peak_and_idle x1 env KELVORA_SCALE=1 "$PROGRAM"
+peak_and_idle x2 env KELVORA_SCALE=2 "$PROGRAM"
+for _ in $(seq "$RUNS"); do
+  time_run x1 env KELVORA_SCALE=1 "$PROGRAM"
+  time_run x2 env KELVORA_SCALE=2 "$PROGRAM"
+done
+row x1 "X11, scale 1"
+row x2 "X11, scale 2"
 stop_xvfb
 # weston's output fills the top left 900 x 700 (at scale 2, 1800 x 1400).
 start_weston
 pointer_to 450 350
-measure "Wayland, scale 1" env -u DISPLAY "$PROGRAM"
+measure w1 "Wayland, scale 1" env -u DISPLAY "$PROGRAM"
 kill "$WESTON_PID"; wait "$WESTON_PID" 2>/dev/null || true
 stop_xvfb
 WESTON_SCREEN=2048x1536 start_weston --scale=2
 pointer_to 900 700
-measure "Wayland, scale 2" env -u DISPLAY "$PROGRAM"
+measure w2 "Wayland, scale 2" env -u DISPLAY "$PROGRAM"

@@ -3,11 +3,12 @@
 # (DESTDIR=... cmake --install BUILD --prefix /usr) and checks what a
 # desktop gets: every file in its place, the desktop entry, the AppStream
 # description and the manual pages passing their validators, and the
-# installed program running from the stage on a real X server.
+# installed program running from the stage on a real X server and on a real
+# Wayland compositor.
 CMAKE=$1
 BUILD=$2
-# shellcheck source=../x11/lib.bash
-source "$3"
+# shellcheck source=../wayland/lib.bash
+source "$(dirname "$3")/../wayland/lib.bash"
 
 STAGE="$WORK/stage"
 DESTDIR="$STAGE" "$CMAKE" --install "$BUILD" --prefix /usr >"$WORK/install.log" ||
@@ -25,6 +26,7 @@ expected=(
   share/doc/kelvora-lite/README.md share/doc/kelvora-lite/LICENSE
   share/doc/kelvora-lite/nwcalls/README.md share/doc/kelvora-lite/nwcalls/LDAP.md
   share/doc/kelvora-lite/examples/network.toml
+  lib/kelvora-lite/empty-vulkan-loader.so
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/kelvora-lite.png")
@@ -82,6 +84,24 @@ xdotool key Escape
 wait_for_exit "$PROGRAM_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"
 [ -f "$WORK/state/kelvora-lite/network.toml" ] || fail "the demo copy was not made"
+pass
+stop_xvfb
+
+# The installed program on Wayland, given only WAYLAND_DISPLAY: its window
+# appears, and the module beside it in the stage keeps the GL stack out
+# (without it SDL loads EGL for the window: some 90 MB more).
+start_weston
+(cd / && exec env -u DISPLAY "$USR/bin/kelvora-lite") 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+wait_for_active_window 500 275 >/dev/null || fail "no main window on the compositor; stderr: $(cat "$WORK/stderr")"
+maps=$(awk '{print $6}' "/proc/$PROGRAM_PID/maps" | sort -u)
+gl=$(grep -E 'libEGL|libGL|libglapi|mesa|/dri/' <<<"$maps" || true)
+[ -z "$gl" ] || fail "the installed program loaded the GL stack on Wayland: $gl"
+grep -qx "$USR/lib/kelvora-lite/empty-vulkan-loader.so" <<<"$maps" ||
+  fail "the installed program did not take the module from $USR/lib/kelvora-lite"
+xdotool key Escape
+wait_for_exit "$PROGRAM_PID"
+[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS on Wayland; stderr: $(cat "$WORK/stderr")"
 pass
 
 echo "$passed passed, 0 failed"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # On a real X server: while a change waits on a server that never answers
 # (held silent for its whole answer timeout of 4 s), a part of the window
-# that another window uncovers is repainted at once, long before the report.
+# that another window uncovers is repainted at once, long before the report,
+# and as it was: at scale 1, and at scale 2 (KELVORA_SCALE=2 on a screen
+# twice the size), where the repaint scales the window's picture itself.
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
@@ -29,7 +31,7 @@ port=$(cat "$WORK/port")
 [ -n "$port" ] || fail "the silent listener did not start"
 
 hash=$(printf 'DEMO\n' | "$HASH_TOOL") || fail "nwcalls-hash could not hash"
-cat >"$WORK/network.toml" <<EOF2
+cat >"$WORK/pristine.toml" <<EOF2
 [workstation]
 home = "FS1"
 login = "GUEST"
@@ -50,44 +52,57 @@ answer_timeout = 4
 EOF2
 export NWCALLS_CONFIG="$WORK/network.toml" XDG_STATE_HOME="$WORK/state"
 
-start_xvfb 800x600
-"$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
-main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
-read -r x y _ _ < <(geometry "$main")
-wait_for_x_focus "$main" || fail "the main window did not take the keyboard focus"
-# The server list: client (10, 10), 130 x 180.
-list="130x180+$(( x + 4 + 10 ))+$(( y + 24 + 10 ))"
-xdotool type --delay 10 "demo"; xdotool key Tab
-xdotool type --delay 10 "newpass1"; xdotool key Tab
-xdotool type --delay 10 "newpass1"
-settled_shot "$WORK/before.png" "$list" || fail "the window never settled"
-before=$(crop_signature "$WORK/before.png" "$list")
+# repainted_while_waiting SCALE SCREEN: one change against the silent
+# server, the window at that scale on a screen of that size.
+repainted_while_waiting() {
+  local s=$1
+  # Each change starts from the same description: the old password is DEMO.
+  install -m 0600 "$WORK/pristine.toml" "$WORK/network.toml"
+  start_xvfb "$2"
+  KELVORA_SCALE=$s "$PROGRAM" 2>"$WORK/stderr" &
+  PROGRAM_PID=$!
+  main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+  read -r x y _ _ < <(geometry "$main")
+  wait_for_x_focus "$main" || fail "the main window did not take the keyboard focus"
+  # The server list: client (10, 10), 130 x 180; the client area begins 4 in
+  # and 24 down (in the layer's pixels, each s x s on the screen).
+  list="$(( 130 * s ))x$(( 180 * s ))+$(( x + s * (4 + 10) ))+$(( y + s * (24 + 10) ))"
+  xdotool type --delay 10 "demo"; xdotool key Tab
+  xdotool type --delay 10 "newpass1"; xdotool key Tab
+  xdotool type --delay 10 "newpass1"
+  settled_shot "$WORK/before.png" "$list" || fail "the window never settled"
+  before=$(crop_signature "$WORK/before.png" "$list")
 
-xdotool key Return
-start=$(date +%s%N)
-sleep 0.3
-# Another window over the list, then gone again.
-xmessage -geometry "200x150+$(( x + 20 ))+$(( y + 40 ))" -name cover "cover" &
-cover=$!
-for _ in $(seq 50); do xdotool search --onlyvisible --name "^cover$" >/dev/null 2>&1 && break; sleep 0.05; done
-import -window root "$ARTEFACTS/silent_server_covered.png"
-[ "$(crop_signature "$ARTEFACTS/silent_server_covered.png" "$list")" != "$before" ] || fail "the cover did not cover the list"
-kill "$cover"; wait "$cover" 2>/dev/null || true
-repainted=0
-for _ in $(seq 20); do
-  import -window root "$ARTEFACTS/silent_server_uncovered.png"
-  [ "$(crop_signature "$ARTEFACTS/silent_server_uncovered.png" "$list")" = "$before" ] && { repainted=1; break; }
-  sleep 0.05
-done
-elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$repainted" = 1 ] || fail "the uncovered list was not repainted while the change waited (after $elapsed ms)"
-[ "$elapsed" -lt 3500 ] || fail "the check took $elapsed ms: the change may have ended meanwhile"
-! xdotool search --onlyvisible --name "^Kelvora LITE$" >/dev/null 2>&1 || fail "the report was already up: the change did not wait"
+  xdotool key Return
+  start=$(date +%s%N)
+  sleep 0.3
+  # Another window over the list, then gone again.
+  xmessage -geometry "$(( 200 * s ))x$(( 150 * s ))+$(( x + 20 * s ))+$(( y + 40 * s ))" -name cover "cover" &
+  cover=$!
+  for _ in $(seq 50); do xdotool search --onlyvisible --name "^cover$" >/dev/null 2>&1 && break; sleep 0.05; done
+  import -window root "$ARTEFACTS/silent_server_covered_$s.png"
+  [ "$(crop_signature "$ARTEFACTS/silent_server_covered_$s.png" "$list")" != "$before" ] || fail "the cover did not cover the list"
+  kill "$cover"; wait "$cover" 2>/dev/null || true
+  repainted=0
+  for _ in $(seq 20); do
+    import -window root "$ARTEFACTS/silent_server_uncovered_$s.png"
+    [ "$(crop_signature "$ARTEFACTS/silent_server_uncovered_$s.png" "$list")" = "$before" ] && { repainted=1; break; }
+    sleep 0.05
+  done
+  elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ "$repainted" = 1 ] || fail "scale $s: the uncovered list was not repainted as it was while the change waited (after $elapsed ms)"
+  [ "$elapsed" -lt 3500 ] || fail "the check took $elapsed ms: the change may have ended meanwhile"
+  ! xdotool search --onlyvisible --name "^Kelvora LITE$" >/dev/null 2>&1 || fail "the report was already up: the change did not wait"
 
-report=$(wait_for_window "^Kelvora LITE$") || fail "no report after the silent server's timeout"
-wait_for_x_focus "$report" || fail "the report did not take the keyboard focus"
-xdotool key Return
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
-echo "1 passed, 0 failed (repainted after $elapsed ms)"
+  report=$(wait_for_window "^Kelvora LITE$") || fail "no report after the silent server's timeout"
+  wait_for_x_focus "$report" || fail "the report did not take the keyboard focus"
+  xdotool key Return
+  wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
+  [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+  stop_xvfb
+  echo "scale $s: repainted after $elapsed ms"
+}
+
+repainted_while_waiting 1 800x600
+repainted_while_waiting 2 1600x1200
+echo "2 passed, 0 failed"

@@ -13,10 +13,11 @@ struct Picture {
     int height = 0;
 };
 
-// Writes rows first_row to first_row + height - 1 of the picture scaled
-// (each of its pixels a scale x scale block) into the width x height pixels
-// at target, pitch bytes a row; what lies beyond the picture is left alone.
+// Writes the width x height pixels of the picture scaled (each of its
+// pixels a scale x scale block) that begin at first_column, first_row of
+// the scaled picture into target, pitch bytes a row; what lies beyond the
+// picture is left alone.
 void scale_pixels(void* target, int pitch, int width, int height, const Picture& picture, int scale,
-                  int first_row = 0);
+                  int first_row = 0, int first_column = 0);
 
 }   // namespace win16

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "backend/pixel_scale.h"
+
 namespace win16 {
 namespace {
 
@@ -53,11 +55,7 @@ void repaint(Repainter& r, unsigned long xid, const XExposeEvent& e) {
     int w = right - e.x, h = bottom - e.y;
     if (w <= 0 || h <= 0 || e.x < 0 || e.y < 0) return;
     std::vector<std::uint32_t> block(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t* row = c.pixels.data() + static_cast<std::size_t>((e.y + y) / c.scale) * c.width;
-        for (int x = 0; x < w; ++x)
-            block[static_cast<std::size_t>(y) * w + x] = row[(e.x + x) / c.scale];
-    }
+    scale_pixels(block.data(), w * 4, w, h, Picture{c.pixels.data(), c.width, c.height}, c.scale, e.y, e.x);
     Visual* visual = DefaultVisual(r.display, DefaultScreen(r.display));
     XImage* image = XCreateImage(r.display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(block.data()),
                                  static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-#include "backend/x11_display.h"
-
 namespace win16 {
 namespace {
 
@@ -25,12 +23,10 @@ int clamp_scale(int n) {
 
 }   // namespace
 
-int choose_host_scale(bool on_x11, int wayland_scale) {
+int choose_host_scale(int x11_scale, int wayland_scale) {
     if (int n = scale_from(std::getenv("KELVORA_SCALE"))) return n;
     if (int n = scale_from(std::getenv("GDK_SCALE"))) return n;
-    if (on_x11) {
-        if (int n = clamp_scale(x11_desktop_scale())) return n;
-    }
+    if (int n = clamp_scale(x11_scale)) return n;
     if (int n = clamp_scale(wayland_scale)) return n;
     return 1;
 }

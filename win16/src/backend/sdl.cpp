@@ -160,13 +160,16 @@ bool SdlBackend::start_driver(std::string& error) {
     }
     m_x11 = SDL_strcmp(driver, "x11") == 0;
     m_wayland = SDL_strcmp(driver, "wayland") == 0;
+    // On X the host has a connection of its own: the desktop's scale is
+    // read from it, and the repaint thread then works on it.
+    _XDisplay* own = m_x11 ? x11_connect() : nullptr;
     int output_scale = m_wayland ? wayland_output_scale() : 0;
     m_units.carried = std::max(1, output_scale);
-    m_units.scale = choose_host_scale(m_x11, output_scale);
+    m_units.scale = choose_host_scale(own != nullptr ? x11_desktop_scale(own) : 0, output_scale);
     if (m_units.scale < m_units.carried) m_units.scale = m_units.carried;
     if (m_x11) {
         handle_x11_errors();
-        repainter_start();
+        repainter_start(own);
         return true;
     }
     // For a renderer: loaded once for the whole run, so that the probe's

@@ -80,9 +80,11 @@ void x11_bell(SDL_Window* window) {
     XFlush(t.display);
 }
 
-int x11_desktop_scale() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return 0;
+Display* x11_connect() {
+    return XOpenDisplay(nullptr);
+}
+
+int x11_desktop_scale(Display* display) {
     int scale = 0;
     if (const char* resources = XResourceManagerString(display)) {
         XrmInitialize();
@@ -93,7 +95,6 @@ int x11_desktop_scale() {
             scale = static_cast<int>(std::strtod(value.addr, nullptr) / 96.0);
         if (db != nullptr) XrmDestroyDatabase(db);
     }
-    XCloseDisplay(display);
     return scale;
 }
 

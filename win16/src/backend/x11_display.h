@@ -3,6 +3,7 @@
 #pragma once
 
 struct SDL_Window;
+struct _XDisplay;   // Xlib's Display
 
 namespace win16 {
 
@@ -20,9 +21,13 @@ void handle_x11_errors();
 // kind of display.
 void x11_bell(SDL_Window* window);
 
-// Xft.dpi / 96, rounded down, from the display's resource database; 0 when
-// the display sets none.
-int x11_desktop_scale();
+// A connection of the host's own to the display SDL is on, beside SDL's;
+// null when it cannot be opened.
+_XDisplay* x11_connect();
+
+// Xft.dpi / 96, rounded down, from the resource database the connection
+// was given; 0 when the display sets none.
+int x11_desktop_scale(_XDisplay* display);
 
 // The X window behind an SDL window; 0 when it is not on X.
 unsigned long x11_window_id(SDL_Window* window);

@@ -87,13 +87,11 @@ void run(Repainter* r) {
 
 }   // namespace
 
-bool repainter_start() {
-    if (g_repainter != nullptr) return true;
-    Display* d = XOpenDisplay(nullptr);
+bool repainter_start(Display* d) {
     if (d == nullptr) return false;
-    if (!plain_true_colour(d)) {
+    if (g_repainter != nullptr || !plain_true_colour(d)) {
         XCloseDisplay(d);
-        return false;
+        return g_repainter != nullptr;
     }
     auto* r = new Repainter;
     r->display = d;

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <functional>
 
+struct _XDisplay;   // Xlib's Display
+
 namespace win16 {
 
-// Starts the thread on a connection of its own; false (and no thread) when
-// the display cannot be opened twice.
-bool repainter_start();
+// Starts the thread on `display`, a connection of the host's own that it
+// takes over (and closes when a thread already runs); false, with no
+// thread, when there is no connection or its screen's pixels are not plain
+// 24-bit true colour.
+bool repainter_start(_XDisplay* display);
 void repainter_stop();
 
 // Presents a window through `present` under the repainter's lock, and keeps

@@ -83,7 +83,7 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
     host.buffer_scale = units.carried;
     if (host.wayland != nullptr) return true;
     if (!error.empty()) return false;
-    if (units.scale > 1) host.x11 = x11_presenter_open(host.window);
+    host.x11 = x11_presenter_open(host.window);
     if (host.x11 != nullptr) return true;
     if (SDL_GetWindowSurface(host.window) != nullptr) return true;
     host.renderer = SDL_CreateRenderer(host.window, -1, SDL_RENDERER_ACCELERATED);
@@ -120,7 +120,7 @@ void presenter_show(HostWindow& host, const Surface& s, int scale) {
     });
 }
 
-// On X at a scale above 1 the X server still has the picture in its pixmap.
+// On X the X server still has the picture in its pixmap.
 void presenter_expose(HostWindow& host, const Surface& s, int scale) {
     if (host.wayland != nullptr || x11_presenter_repaint(host.x11)) return;
     presenter_show(host, s, scale);

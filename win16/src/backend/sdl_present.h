@@ -1,10 +1,10 @@
 // Presenting a top-level window's surface in its SDL window: on Wayland
-// through shared-memory buffers of our own (wayland_present.h); on X at a
-// scale above 1 through a pixmap of the X server's (x11_present.h); else
-// through SDL's window surface where the video driver has one (X11 at
-// scale 1: the cheapest way), else through a renderer's streaming texture
-// (a driver with none of those); each of the layer's pixels as an N x N
-// block.
+// through shared-memory buffers of our own (wayland_present.h); on X
+// through a pixmap of the X server's (x11_present.h), which at scale 1
+// maps sooner and holds less than SDL's MIT-SHM window surface; else
+// through SDL's window surface where the video driver has one (an X visual
+// other than plain 24-bit), else through a renderer's streaming texture (a
+// driver with none of those); each of the layer's pixels as an N x N block.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -40,7 +40,7 @@ struct HostWindow {
     SDL_Window* window = nullptr;
     WaylandPresenter* wayland = nullptr;   // on Wayland
     int buffer_scale = 1;                  // on Wayland: HostUnits::carried
-    X11Presenter* x11 = nullptr;           // on X at a scale above 1
+    X11Presenter* x11 = nullptr;           // on X
     SDL_Renderer* renderer = nullptr;      // only where neither Wayland nor a window surface is to be had
     SDL_Texture* texture = nullptr;
     SDL_Surface* icon = nullptr;   // kept until the SDL window exists

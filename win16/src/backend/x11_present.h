@@ -1,8 +1,10 @@
-// Presenting on X at a scale above 1 without holding the scaled picture in
-// the program: its rows go band by band into a pixmap that the X server
-// keeps, and one copy puts the whole picture in the window at once, so the
-// window never shows it half drawn. (SDL's window surface would hold the
-// whole scaled picture in the program's memory, N x N times the picture.)
+// Presenting on X without holding the scaled picture in the program: its
+// rows go band by band into a pixmap that the X server keeps, and one copy
+// puts the whole picture in the window at once, so the window never shows
+// it half drawn; an expose is one more copy. (SDL's window surface would
+// hold the whole scaled picture in the program's memory, N x N times the
+// picture, and even at scale 1 its MIT-SHM set-up costs more than the
+// pixmap.)
 // Xlib is kept apart here: its names would clash with the layer's own.
 #pragma once
 

@@ -1,5 +1,6 @@
-// Presenting through SDL (see sdl_present.h). On X the repainter keeps a
-// copy of each picture presented, for exposes while the program is busy.
+// Presenting through SDL (see sdl_present.h). On X the repainter is told
+// which pixmap holds each window's picture, for exposes while the program
+// is busy.
 #include "backend/sdl_present.h"
 
 #include "backend/pixel_scale.h"
@@ -108,15 +109,18 @@ void presenter_close(HostWindow& host) {
 
 void presenter_show(HostWindow& host, const Surface& s, int scale) {
     if (host.window == nullptr || s.width <= 0 || s.height <= 0) return;
-    repainter_present(host.xid, s.pixels.data(), s.width, s.height, scale, [&] {
+    repainter_present(host.xid, [&] {
+        PresentedPixmap shown;
         if (host.wayland != nullptr)
             show_on_wayland(host, s, scale);
-        else if (host.x11 != nullptr)
+        else if (host.x11 != nullptr) {
             show_through_pixmap(host, s, scale);
-        else if (host.renderer != nullptr)
+            shown.pixmap = x11_presenter_pixmap(host.x11, shown.width, shown.height);
+        } else if (host.renderer != nullptr)
             show_through_renderer(host, s);
         else
             show_on_window_surface(host, s, scale);
+        return shown;
     });
 }
 

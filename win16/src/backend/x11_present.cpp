@@ -35,13 +35,16 @@ bool plain_24_bit(Display* display, const XWindowAttributes& a) {
            a.visual->blue_mask == 0xFF && ImageByteOrder(display) == LSBFirst;
 }
 
-// A pixmap the size of the window, made again when the size changes.
+// A pixmap the size of the window, made again when the size changes. The
+// server has it before this returns: the repaint thread names it on a
+// connection of its own.
 bool ensure_pixmap(X11Presenter& p, int width, int height) {
     if (p.pixmap != 0 && p.width == width && p.height == height) return true;
     if (p.pixmap != 0) XFreePixmap(p.display, p.pixmap);
     p.pixmap = XCreatePixmap(p.display, p.window, static_cast<unsigned>(width), static_cast<unsigned>(height), 24);
     p.width = width;
     p.height = height;
+    XSync(p.display, False);
     return p.pixmap != 0;
 }
 
@@ -69,7 +72,9 @@ X11Presenter* x11_presenter_open(SDL_Window* window) {
     p->display = info.info.x11.display;
     p->window = info.info.x11.window;
     p->visual = attributes.visual;
-    p->gc = XCreateGC(p->display, p->window, 0, nullptr);
+    XGCValues values{};
+    values.graphics_exposures = False;   // no NoExpose event for every copy
+    p->gc = XCreateGC(p->display, p->window, GCGraphicsExposures, &values);
     return p;
 }
 
@@ -99,6 +104,12 @@ bool x11_presenter_repaint(X11Presenter* p) {
               static_cast<unsigned>(p->height), 0, 0);
     XFlush(p->display);
     return true;
+}
+
+unsigned long x11_presenter_pixmap(const X11Presenter* p, int& width, int& height) {
+    width = p != nullptr ? p->width : 0;
+    height = p != nullptr ? p->height : 0;
+    return p != nullptr ? p->pixmap : 0;
 }
 
 }   // namespace win16

@@ -26,5 +26,8 @@ void x11_presenter_show(X11Presenter* presenter, const Picture& picture, int sca
 // Puts the picture last shown back in the window (after an expose); false
 // when there is none.
 bool x11_presenter_repaint(X11Presenter* presenter);
+// The pixmap that holds the picture last shown, known to the server, and
+// its size; 0 before the first show.
+unsigned long x11_presenter_pixmap(const X11Presenter* presenter, int& width, int& height);
 
 }   // namespace win16

@@ -1,10 +1,10 @@
 // The repaint thread (see x11_repaint.h). The main thread holds the lock
 // while it presents and the thread holds it while it repaints and waits for
-// the server to have done so, so a copy never lands over a newer picture.
+// the server to have done so, so a repaint never meets a pixmap being
+// filled, made afresh or freed.
 #include "backend/x11_repaint.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -12,19 +12,9 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <vector>
-
-#include "backend/pixel_scale.h"
 
 namespace win16 {
 namespace {
-
-struct Copy {
-    std::vector<std::uint32_t> pixels;
-    int width = 0;
-    int height = 0;
-    int scale = 1;
-};
 
 struct Repainter {
     Display* display = nullptr;
@@ -32,37 +22,31 @@ struct Repainter {
     int wake[2] = {-1, -1};   // the main thread writes a byte to end the thread
     std::thread thread;
     std::mutex lock;
-    std::map<unsigned long, Copy> copies;   // by X window
+    std::map<unsigned long, PresentedPixmap> pixmaps;   // by X window
 };
 Repainter* g_repainter = nullptr;
 Repainter* g_stopped = nullptr;   // the repainter once stopped, left to the process's end
 
-// The default visual must hold 0x00RRGGBB as it is for the copies to be
-// put as they are; on any other the thread repaints nothing.
+// The pixmaps are the presenter's, on another connection: they can be
+// copied from only on a screen of the same depth, plain 24-bit.
 bool plain_true_colour(Display* d) {
     Visual* v = DefaultVisual(d, DefaultScreen(d));
     return DefaultDepth(d, DefaultScreen(d)) == 24 && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 &&
-           v->blue_mask == 0xFF && ImageByteOrder(d) == LSBFirst;
+           v->blue_mask == 0xFF;
 }
 
-// The exposed rectangle (in the X window's pixels) drawn from the copy.
+// The exposed rectangle copied from the window's pixmap, as the server
+// holds it; nothing beyond the pixmap's edges.
 void repaint(Repainter& r, unsigned long xid, const XExposeEvent& e) {
-    auto it = r.copies.find(xid);
-    if (it == r.copies.end()) return;
-    const Copy& c = it->second;
-    int right = std::min(e.x + e.width, c.width * c.scale);
-    int bottom = std::min(e.y + e.height, c.height * c.scale);
+    auto it = r.pixmaps.find(xid);
+    if (it == r.pixmaps.end() || it->second.pixmap == 0) return;
+    const PresentedPixmap& p = it->second;
+    int right = std::min(e.x + e.width, p.width);
+    int bottom = std::min(e.y + e.height, p.height);
     int w = right - e.x, h = bottom - e.y;
     if (w <= 0 || h <= 0 || e.x < 0 || e.y < 0) return;
-    std::vector<std::uint32_t> block(static_cast<std::size_t>(w) * h);
-    scale_pixels(block.data(), w * 4, w, h, Picture{c.pixels.data(), c.width, c.height}, c.scale, e.y, e.x);
-    Visual* visual = DefaultVisual(r.display, DefaultScreen(r.display));
-    XImage* image = XCreateImage(r.display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(block.data()),
-                                 static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
-    if (image == nullptr) return;
-    XPutImage(r.display, xid, r.gc, image, 0, 0, e.x, e.y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    image->data = nullptr;   // the block is ours
-    XDestroyImage(image);
+    XCopyArea(r.display, p.pixmap, xid, r.gc, e.x, e.y, static_cast<unsigned>(w), static_cast<unsigned>(h), e.x,
+              e.y);
     XSync(r.display, False);
 }
 
@@ -95,7 +79,9 @@ bool repainter_start(Display* d) {
     }
     auto* r = new Repainter;
     r->display = d;
-    r->gc = XCreateGC(d, DefaultRootWindow(d), 0, nullptr);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    r->gc = XCreateGC(d, DefaultRootWindow(d), GCGraphicsExposures, &values);
     if (pipe(r->wake) != 0) {
         XCloseDisplay(d);
         delete r;
@@ -120,32 +106,26 @@ void repainter_stop() {
     g_stopped = r;
 }
 
-void repainter_present(unsigned long xid, const std::uint32_t* pixels, int width, int height, int scale,
-                       const std::function<void()>& present) {
+void repainter_present(unsigned long xid, const std::function<PresentedPixmap()>& present) {
     Repainter* r = g_repainter;
     if (r == nullptr || xid == 0) {
         present();
         return;
     }
     std::lock_guard<std::mutex> hold(r->lock);
-    auto [it, added] = r->copies.try_emplace(xid);
+    auto [it, added] = r->pixmaps.try_emplace(xid);
     if (added) {
         XSelectInput(r->display, xid, ExposureMask);
         XFlush(r->display);
     }
-    Copy& c = it->second;
-    c.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-    c.width = width;
-    c.height = height;
-    c.scale = std::max(1, scale);
-    present();
+    it->second = present();
 }
 
 void repainter_forget(unsigned long xid) {
     Repainter* r = g_repainter;
     if (r == nullptr) return;
     std::lock_guard<std::mutex> hold(r->lock);
-    r->copies.erase(xid);
+    r->pixmaps.erase(xid);
 }
 
 }   // namespace win16

@@ -1,7 +1,9 @@
 // The repaint thread (see x11_repaint.h). The main thread holds the lock
 // while it presents and the thread holds it while it repaints and waits for
-// the server to have done so, so a repaint never meets a pixmap being
-// filled, made afresh or freed.
+// the server to have done so, so a repaint never names a pixmap that is
+// being made afresh or freed. A repaint that lands while the server is
+// still filling the pixmap from the other connection is followed there by
+// the presenter's own copy of the finished picture.
 #include "backend/x11_repaint.h"
 
 #include <X11/Xlib.h>

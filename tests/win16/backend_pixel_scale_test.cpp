@@ -1,7 +1,7 @@
-// The one scaling routine every presenter and the X repainter write with:
-// any part of the scaled picture, from any row and column (in the middle of
-// a block too), lands in the target exactly as the whole scaled picture
-// holds it there, and nothing beyond the picture is touched.
+// The one scaling routine every presenter writes with: any part of the
+// scaled picture, from any row and column (in the middle of a block too),
+// lands in the target exactly as the whole scaled picture holds it there,
+// and nothing beyond the picture is touched.
 #include <gtest/gtest.h>
 
 #include <cstdint>

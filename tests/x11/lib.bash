@@ -134,7 +134,8 @@ changed_shot() {
 crop_signature() { convert "$1" -crop "$2" +repage -format '%#' info: 2>/dev/null; }
 
 # watch_frames DIR SECONDS: records every frame the X server shows into DIR
-# (frame-NNN.ppm) for SECONDS seconds, with the frame_watch tool ($FRAME_WATCH);
+# (frame-NNN.ppm, with the names of the windows then on the screen in
+# frame-NNN.windows) for SECONDS seconds, with the frame_watch tool ($FRAME_WATCH);
 # returns once it watches. Sets WATCH_PID.
 watch_frames() {
   mkdir -p "$1"
@@ -148,16 +149,26 @@ watch_frames() {
   fail "frame_watch did not start: $(cat "$WORK/frame_watch.out")"
 }
 
-# check_first_frame DIR REGION BEFORE FINAL: the first recorded frame in
-# which REGION ("WxH+X+Y") no longer looks as before (BEFORE: one or more
-# signatures, blank-separated) shows it finished (signature FINAL).
+# on_screen NAME-REGEX FRAME: whether a window so named was on the screen
+# when the frame (frame-NNN.ppm) was recorded.
+on_screen() { grep -qE "$1" "${2%.ppm}.windows" 2>/dev/null; }
+
+# check_first_frame DIR REGION BEFORE FINAL [NAME-REGEX]: the first recorded
+# frame in which REGION ("WxH+X+Y") no longer looks as it did shows it
+# finished (one of the signatures FINAL). How it looked: as BEFORE (a
+# signature); given the name of the window to come, as in the last frame
+# before that window was on the screen, and only frames with it there count.
 check_first_frame() {
-  local sig frame
+  local sig frame before=$3
   for frame in "$1"/frame-*.ppm; do
     [ -e "$frame" ] || break
     sig=$(crop_signature "$frame" "$2")
-    [ "$sig" = "$4" ] && return 0
-    [[ " $3 " == *" $sig "* ]] && continue
+    if [ -n "${5:-}" ] && ! on_screen "$5" "$frame"; then
+      before=$sig
+      continue
+    fi
+    [[ " $4 " == *" $sig "* ]] && return 0
+    [ "$sig" = "$before" ] && continue
     cp "$frame" "$ARTEFACTS/unfinished_frame.ppm" 2>/dev/null || true
     fail "the first frame of $2 showed it unfinished: $frame (kept as unfinished_frame.ppm)"
   done

@@ -116,10 +116,20 @@ bool has_work(Window* top) {
     return top->needs_ncpaint || first_needing_paint(top) != 0 || (top->surface_dirty && ready_to_present(top));
 }
 
+// Shown, and its first picture still being painted.
+bool first_picture_pending(Window* top) {
+    return !top->presented && (top->surface_dirty || top->needs_ncpaint || first_needing_paint(top) != 0);
+}
+
 }   // namespace
 
+// While a window just shown is being painted, those already on the screen
+// keep their pictures: what showing it changed in them (an owner's frame
+// turned inactive, its default button given up) appears together with it,
+// never as a frame of its own before it.
 void present_top_level(Window* top) {
     if (!top->surface_dirty || !ready_to_present(top) || backend() == nullptr) return;
+    if (top->presented && first_top_level(first_picture_pending) != nullptr) return;
     top->surface_dirty = false;
     top->presented = true;
     backend()->present(top);
@@ -151,9 +161,12 @@ void paint_pending_frames() {
         paint_frames_of(top);
 }
 
+// The uppermost first: a window just shown goes to the screen before the
+// windows beneath it that it changed.
 void present_dirty_surfaces() {
-    for (Window* top : top_levels_in_z_order())
-        present_top_level(top);
+    auto order = top_levels_in_z_order();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        present_top_level(*it);
 }
 
 // An idle pass with nothing to paint or present (after every pointer move,

@@ -1,6 +1,8 @@
 /* Records every frame the X server shows: on each damage to the screen it
  * freezes the server, reads the whole root window and writes it out as
- * OUTDIR/frame-NNN.ppm, for SECONDS seconds. Prints "ready" once watching.
+ * OUTDIR/frame-NNN.ppm, with the names of the windows then on the screen
+ * in OUTDIR/frame-NNN.windows, for SECONDS seconds. Prints "ready" once
+ * watching.
  * With --first in the place of OUTDIR it only waits for the first damage
  * and prints when it came (CLOCK_REALTIME, nanoseconds), for benchmarks.
  * Usage: frame_watch OUTDIR|--first SECONDS
@@ -39,16 +41,40 @@ static double now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+/* The names of the top-level windows on the screen, one a line, from the
+ * bottom up. */
+static void write_windows(Display* d, const char* path) {
+    FILE* f = fopen(path, "w");
+    if (f == NULL) return;
+    Window root_return, parent, *children = NULL;
+    unsigned count = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            char* name = NULL;
+            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+            if (XFetchName(d, children[i], &name) && name != NULL) {
+                fprintf(f, "%s\n", name);
+                XFree(name);
+            }
+        }
+        XFree(children);
+    }
+    fclose(f);
+}
+
 static int write_frame(Display* d, const char* dir, int number) {
     Window root = DefaultRootWindow(d);
     XWindowAttributes a;
     XGetWindowAttributes(d, root, &a);
+    char path[4096];
+    snprintf(path, sizeof path, "%s/frame-%03d.windows", dir, number);
     XGrabServer(d);
     XImage* image = XGetImage(d, root, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    write_windows(d, path);
     XUngrabServer(d);
     XFlush(d);
     if (image == NULL) return 0;
-    char path[4096];
     snprintf(path, sizeof path, "%s/frame-%03d.ppm", dir, number);
     FILE* f = fopen(path, "wb");
     if (f == NULL) {

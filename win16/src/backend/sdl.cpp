@@ -444,6 +444,11 @@ void SdlBackend::handle_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             handle_window_event(e.window);
             break;
+        case SDL_QUIT:
+            // With no signal handlers of SDL's and no quit on closing the
+            // last window, SDL asks to quit only for a display gone: the
+            // Wayland compositor has closed its end.
+            display_lost();
         default:
             break;
     }

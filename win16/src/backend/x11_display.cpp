@@ -17,10 +17,7 @@ namespace win16 {
 namespace {
 
 int on_display_lost(Display*) {
-    static const char message[] = "win16: the connection to the display was lost\n";
-    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)ignored;
-    _exit(1);
+    display_lost();
 }
 
 // A request that named a window the server no longer knows (one just
@@ -63,6 +60,13 @@ X11Target target_of(SDL_Window* window) {
 }
 
 }   // namespace
+
+void display_lost() {
+    static const char message[] = "win16: the connection to the display was lost\n";
+    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    _exit(1);
+}
 
 void x11_allow_threads() {
     XInitThreads();

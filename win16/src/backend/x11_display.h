@@ -11,9 +11,13 @@ namespace win16 {
 // Xlib call of the process.
 void x11_allow_threads();
 
-// When the X server goes away, ends the process at once with status 1
-// instead of letting Xlib's exit() run clean-up that talks to the dead
-// connection and aborts; and keeps a harmless protocol error (a request
+// The display went away (an X server, a Wayland compositor): a line on
+// standard error and the process ends at once with status 1, running no
+// clean-up that would talk to the dead connection.
+[[noreturn]] void display_lost();
+
+// When the X server goes away, display_lost instead of Xlib's exit(),
+// whose clean-up aborts; and keeps a harmless protocol error (a request
 // for a window already gone) from ending the program.
 void handle_x11_errors();
 

@@ -11,7 +11,5 @@ wait_for_active_window 500 275 >/dev/null || fail "no main window; stderr: $(tai
 kill "$WESTON_PID"
 wait "$WESTON_PID" 2>/dev/null || true
 WESTON_PID=""
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = "1" ] || fail "exit status $EXIT_STATUS; stderr: $(tail -n 20 "$WORK/stderr")"
-grep -q "connection to the display was lost" "$WORK/stderr" || fail "no message: $(tail -n 20 "$WORK/stderr")"
+expect_display_lost_exit
 echo "1 passed, 0 failed"

@@ -193,6 +193,36 @@ TEST_F(PaintTest, CaptionShowsTheActiveColourWithTheTitleInWhite) {
     EXPECT_EQ(HeadlessScreenPixel(50, 50), RGB(0, 128, 128)) << "desktop";
 }
 
+// Showing a box turns its owner's caption inactive, and drawing outside
+// WM_PAINT (a button giving up its default look) goes to the screen at
+// once; but while the box is still to be painted nothing of the owner's
+// goes before it, and the box goes first.
+TEST_F(PaintTest, ABoxJustShownGoesToTheScreenBeforeWhatItChangedInItsOwner) {
+    HWND owner = top_level(WS_OVERLAPPED | WS_BORDER, 100, 100, 300, 120, WS_EX_DLGMODALFRAME, "Owner");
+    HeadlessTakePresents();
+    ShowWindow(owner, SW_SHOW);
+    pump();
+    EXPECT_EQ(HeadlessTakePresents(), std::vector<HWND>{owner});
+    HWND box = CreateWindowEx(WS_EX_TOPMOST | WS_EX_DLGMODALFRAME, kRecorderClass, "Box", WS_POPUP | WS_DLGFRAME,
+                              150, 120, 150, 60, owner, 0, 0, nullptr);
+    m_windows.push_back(box);
+    child(box, 1);
+    ShowWindow(box, SW_SHOW);
+    ASSERT_EQ(GetActiveWindow(), box);
+    auto draw_on_owner = [&] {
+        HDC dc = GetDC(owner);
+        RECT r{0, 0, 10, 10};
+        FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
+        ReleaseDC(owner, dc);
+    };
+    draw_on_owner();
+    EXPECT_EQ(HeadlessTakePresents(), std::vector<HWND>{}) << "the owner went to the screen before the box";
+    pump();
+    EXPECT_EQ(HeadlessTakePresents(), (std::vector<HWND>{box, owner}));
+    draw_on_owner();
+    EXPECT_EQ(HeadlessTakePresents(), std::vector<HWND>{owner}) << "with the box up, drawing shows at once";
+}
+
 TEST_F(PaintTest, ScreenshotOfAWindowHasItsOuterSize) {
     HWND w = top_level(WS_POPUP | WS_VISIBLE, 10, 20, 123, 45);
     char path[] = "/tmp/core_shotXXXXXX";

@@ -6,11 +6,6 @@ source "$(dirname "$0")/lib.bash"
 
 start_xvfb 800x600
 start_on_demo_network "$PROGRAM"
-
-kill "$XVFB_PID"
-wait "$XVFB_PID" 2>/dev/null || true
-XVFB_PID=""
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = "1" ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"
-grep -q "connection to the display was lost" "$WORK/stderr" || fail "no message: $(cat "$WORK/stderr")"
+stop_xvfb
+expect_display_lost_exit
 echo "1 passed, 0 failed"

@@ -149,6 +149,14 @@ watch_frames() {
   fail "frame_watch did not start: $(cat "$WORK/frame_watch.out")"
 }
 
+# expect_display_lost_exit: the program, its display just gone, ends with
+# status 1 and says why on standard error.
+expect_display_lost_exit() {
+  wait_for_exit "$PROGRAM_PID"
+  [ "$EXIT_STATUS" = "1" ] || fail "exit status $EXIT_STATUS; stderr: $(tail -n 20 "$WORK/stderr")"
+  grep -q "connection to the display was lost" "$WORK/stderr" || fail "no message: $(tail -n 20 "$WORK/stderr")"
+}
+
 # on_screen NAME-REGEX FRAME: whether a window so named was on the screen
 # when the frame (frame-NNN.ppm) was recorded.
 on_screen() { grep -qE "$1" "${2%.ppm}.windows" 2>/dev/null; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "win16.h"
 
@@ -77,6 +78,9 @@ COLORREF HeadlessScreenPixel(int x, int y);
 BOOL HeadlessScreenshot(const char* pngPath, HWND topLevel);   // 0: the whole screen
 WORD HeadlessCursor();      // IDC_ARROW, IDC_WAIT or IDC_IBEAM: the program-wide pointer
 HWND HeadlessTopWindow();   // the visible top-level window above the others, 0 if none
+// The top-level windows whose pictures went to the screen since the last
+// call, in the order they went.
+std::vector<HWND> HeadlessTakePresents();
 
 // The desktop's clipboard, UTF-8 text or none (null), and its bell.
 void HeadlessSetClipboard(const char* utf8);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "backend/headless_screen.h"
 #include "charset.h"
@@ -24,6 +26,7 @@ HeadlessIdleHook g_idle_hook;
 bool g_clipboard_has_text = false;
 std::string g_clipboard;
 int g_beeps = 0;
+std::vector<HWND> g_presents;   // the top-level windows handed to the host, in turn
 
 class HeadlessBackend final : public Backend {
 public:
@@ -37,7 +40,7 @@ public:
     void window_icon_changed(Window*, const GdiObject*) override {}
     void window_raised(Window*) override {}
     void window_destroyed(Window*) override {}
-    void present(Window*) override {}
+    void present(Window* w) override { g_presents.push_back(w->handle); }
     void poll() override {}
     void wait() override;
     void set_cursor(WORD) override {}
@@ -209,4 +212,8 @@ WORD HeadlessCursor() {
 HWND HeadlessTopWindow() {
     auto order = top_levels_in_z_order();
     return order.empty() ? 0 : order.back()->handle;
+}
+
+std::vector<HWND> HeadlessTakePresents() {
+    return std::exchange(g_presents, {});
 }

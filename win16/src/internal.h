@@ -371,6 +371,8 @@ void a11y_start(Backend::Waker wake);
 // Answers what came in from the bus, on the program's thread; cheap when
 // nothing did. Runs before every wait for input.
 void a11y_service();
+// At exit: what is queued for the bus is written, within half a second.
+void a11y_finish();
 // A change a screen reader hears of: the focus moved to hwnd (detail: the
 // window that had it), a window was shown, hidden, destroyed or activated
 // (detail: the window active before), a row of a list was selected or

@@ -13,6 +13,7 @@ std::string g_start_error;
 bool g_started = false;
 
 void stop_at_exit() {
+    a11y_finish();
     if (g_backend) g_backend->stop();
 }
 

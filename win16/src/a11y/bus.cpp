@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -23,6 +24,7 @@ namespace win16::a11y {
 namespace {
 
 constexpr int kCallTimeoutMs = 2000;
+constexpr int kExitWriteMs = 500;
 constexpr const char* kAccessiblePaths = "/org/a11y/atspi/accessible";
 constexpr const char* kCachePath = "/org/a11y/atspi/cache";
 
@@ -320,6 +322,22 @@ void a11y_service() {
     kick_writer(b);
     if (!dbus_connection_get_is_connected(b.bus)) b.ready = false;
     b.serving = false;
+}
+
+// The answer to a click that ends the program is still queued when the
+// process ends: it is written first, waiting at most kExitWriteMs for a
+// reader that takes nothing.
+void a11y_finish() {
+    using namespace a11y;
+    Bridge& b = bridge();
+    if (!b.ready) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWriteMs);
+    while (dbus_connection_get_is_connected(b.bus) && dbus_connection_has_messages_to_send(b.bus)) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        dbus_connection_read_write(b.bus, static_cast<int>(left.count()));
+    }
 }
 
 }   // namespace win16

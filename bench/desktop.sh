@@ -11,9 +11,9 @@
 # theme, at the output's scale). Peak memory counts the pages the program
 # shares with the display server that it has touched (RssShmem, read with
 # the peak): on Wayland its buffers and SDL's cursor theme; on X11 the
-# picture lives in the X server instead. On Wayland the first frame also holds weston's own wait
-# for its next repaint (up to a frame of its 60 Hz output), which the X11
-# rows do not have.
+# picture lives in the X server instead. On Wayland the first frame also
+# holds weston's own wait for its next repaint (up to a frame of its 60 Hz
+# output), which the X11 rows do not have.
 # Usage: bench/desktop.sh PATH-TO-kelvora-lite [RUNS] [PATH-TO-frame_watch]
 set -euo pipefail
 PROGRAM=$(realpath "$1")

@@ -32,14 +32,16 @@ check_first_frame "$WORK/frames" "$region" "$(crop_signature "$WORK/before.png" 
   "$(crop_signature "$ARTEFACTS/first_frame_main.png" "$region")" "^Kelvora LITE - 2.0$"
 check_first_frame "$WORK/frames" "$box_region" "$(crop_signature "$WORK/before.png" "$box_region")" \
   "$(crop_signature "$ARTEFACTS/first_frame_box.png" "$box_region")" "^Kelvora LITE$"
-# The left end of the caption's top row, clear of the title.
-caption="32x1+$(( x + 4 ))+$(( y + 4 ))"
-active=$(convert "$ARTEFACTS/first_frame_main.png" -crop "$caption" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info:)
+# The colours of the left end of the caption's top row, clear of the title.
+caption_colours() {
+  convert "$1" -crop "32x1+$(( x + 4 ))+$(( y + 4 ))" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info:
+}
+active=$(caption_colours "$ARTEFACTS/first_frame_main.png")
 [ "$active" = "1 srgb(0,0,128)" ] || fail "the settled main window's caption is not active: $active"
 for frame in "$WORK"/frames/frame-*.ppm; do
   on_screen "^Kelvora LITE$" "$frame" && break
   on_screen "^Kelvora LITE - 2.0$" "$frame" || continue
-  [ "$(convert "$frame" -crop "$caption" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info:)" = "$active" ] && continue
+  [ "$(caption_colours "$frame")" = "$active" ] && continue
   cp "$frame" "$ARTEFACTS/inactive_before_box.ppm"
   fail "the main window's caption turned inactive before the Help box was up: $frame (kept as inactive_before_box.ppm)"
 done

@@ -118,7 +118,7 @@ bool has_work(Window* top) {
 
 // Shown, and its first picture still being painted.
 bool first_picture_pending(Window* top) {
-    return !top->presented && (top->surface_dirty || top->needs_ncpaint || first_needing_paint(top) != 0);
+    return !top->presented && has_work(top);
 }
 
 }   // namespace

@@ -5,11 +5,10 @@
 #   scripts/install-deps.sh run    building and running the program
 #   scripts/install-deps.sh test   that, and the tools the tests use
 #
-# Some test tools are daemons (slapd and the like), which the tests start
-# themselves on loopback. Debian would start them as system services and
-# enable them at boot: while installing, a policy-rc.d that exits 101 keeps
-# every service from starting, and afterwards the services of the packages
-# installed here are disabled.
+# Some test tools are daemons (slapd, the Kerberos KDC and kadmin, Samba),
+# which the tests start themselves on loopback. Those, and only those, are
+# kept from starting as system services and disabled at boot when this script
+# installs them.
 set -euo pipefail
 
 run=(
@@ -52,12 +51,25 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 policy=/usr/sbin/policy-rc.d
 
-# No service starts while installing. An existing policy is the machine's
-# own and stays as it is (unless an interrupted run of this script left it).
+# The test daemons, which the tests start themselves on loopback, by package
+# and by the names of their services. Debian would run them as system
+# services: while installing they do not start, and afterwards those this run
+# installed are disabled at boot. Every other service (dbus, which comes in as
+# a dependency, for one) starts and stays enabled as its package wants.
+daemon_packages=(slapd krb5-kdc krb5-admin-server samba)
+daemon_services='slapd|krb5-kdc|krb5-admin-server|smbd|nmbd|samba|samba-ad-dc'
+
+# An existing policy is the machine's own and stays as it is (unless an
+# interrupted run of this script left it).
 marker='kelvora-lite install-deps.sh'
 if [ ! -e "$policy" ] || grep -q "$marker" "$policy"; then
-  printf '#!/bin/sh\n# %s: no service starts while installing\nexit 101\n' "$marker" |
-    "${sudo[@]}" tee "$policy" >/dev/null
+  cat <<POLICY | "${sudo[@]}" tee "$policy" >/dev/null
+#!/bin/sh
+# $marker: the test daemons do not start while installing
+while [ \$# -gt 0 ]; do case "\$1" in --*) shift ;; *) break ;; esac; done
+case "\$1" in $daemon_services) exit 101 ;; esac
+exit 0
+POLICY
   "${sudo[@]}" chmod 755 "$policy"
   trap '"${sudo[@]}" rm -f "$policy"' EXIT
 fi
@@ -66,9 +78,11 @@ echo "installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 
-# Nor does any start at boot: the services the new packages brought are
-# disabled (init scripts and systemd units alike).
+# Nor do they start at boot: the services of the daemon packages this run
+# installed are disabled (init scripts and systemd units alike). A daemon the
+# machine had before is left as it was.
 for p in "${missing[@]}"; do
+  [[ " ${daemon_packages[*]} " == *" $p "* ]] || continue
   dpkg -L "$p" 2>/dev/null | while read -r file; do
     case "$file" in
       /etc/init.d/*) "${sudo[@]}" update-rc.d "${file#/etc/init.d/}" disable >/dev/null 2>&1 || true ;;

@@ -11,7 +11,7 @@ STRICT := -G Ninja -DKELVORA_WERROR=ON
 FUZZ := build/fuzz
 FUZZ_RUNS ?= 1000000
 
-.PHONY: run test build deps test-deps clean format bench fuzz
+.PHONY: run test build deps test-deps clean format bench fuzz deb
 
 deps:
 	./scripts/install-deps.sh run
@@ -56,6 +56,19 @@ fuzz: test-deps
 	$(MAKE) $(FUZZ)/build.ninja && cmake --build $(FUZZ) -j $(JOBS) --target description_fuzz && \
 	mkdir -p $(FUZZ)/corpus && \
 	./$(FUZZ)/fuzz/description_fuzz -runs=$(FUZZ_RUNS) -max_len=8192 -timeout=10 $(FUZZ)/corpus fuzz/corpus
+
+# The Debian package, built from a copy of the checkout (the files git
+# knows, as they are now) in build/deb, and checked by lintian: no error
+# and no warning. DEB_BUILD_OPTIONS=nocheck leaves the test suite out.
+DEB := build/deb
+deb:
+	./scripts/install-deps.sh deb
+	rm -rf $(DEB) && mkdir -p $(DEB)/kelvora-lite
+	git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} find {} -maxdepth 0 -type f -print0 | \
+	  tar -c --null -T - -f - | tar -x -C $(DEB)/kelvora-lite -f -
+	cd $(DEB)/kelvora-lite && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	lintian --fail-on error,warning $(DEB)/kelvora-lite_*.deb
+	./tests/system/deb_contents.sh $(DEB)/kelvora-lite_*.deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

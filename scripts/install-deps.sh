@@ -4,6 +4,9 @@
 #
 #   scripts/install-deps.sh run    building and running the program
 #   scripts/install-deps.sh test   that, and the tools the tests use
+#   scripts/install-deps.sh deb    building the Debian package (with the
+#                                  test tools unless DEB_BUILD_OPTIONS
+#                                  has nocheck)
 #
 # Some test tools are daemons (slapd, the Kerberos KDC and kadmin, Samba),
 # which the tests start themselves on loopback. Those, and only those, are
@@ -33,10 +36,18 @@ test=(
   passwd                     # useradd, for the tests that race a second user
 )
 
+# Building the Debian package: debhelper and lintian, and the test tools
+# unless the build is told nocheck.
+deb=(debhelper dpkg-dev lintian)
+
 case "${1:-}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  deb)
+    packages=("${run[@]}" "${deb[@]}")
+    [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]] || packages+=("${test[@]}")
+    ;;
+  *) echo "usage: $0 run|test|deb" >&2; exit 2 ;;
 esac
 
 missing=()

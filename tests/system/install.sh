@@ -9,6 +9,12 @@ CMAKE=$1
 BUILD=$2
 # shellcheck source=../wayland/lib.bash
 source "$(dirname "$3")/../wayland/lib.bash"
+# The build's settings: where libraries go (lib, or lib/x86_64-linux-gnu as
+# Debian has it), whether the directory module is built, whether the
+# licence goes with the documentation.
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+LIBDIR=$(setting CMAKE_INSTALL_LIBDIR)
+SOURCE=$(cd "$(dirname "$3")/../.." && pwd)
 
 STAGE="$WORK/stage"
 DESTDIR="$STAGE" "$CMAKE" --install "$BUILD" --prefix /usr >"$WORK/install.log" ||
@@ -23,11 +29,20 @@ expected=(
   share/metainfo/io.github.kelvora.KelvoraLite.metainfo.xml
   share/icons/hicolor/scalable/apps/kelvora-lite.svg
   share/man/man1/kelvora-lite.1 share/man/man1/nwcalls-hash.1
-  share/doc/kelvora-lite/README.md share/doc/kelvora-lite/LICENSE
-  share/doc/kelvora-lite/nwcalls/README.md share/doc/kelvora-lite/nwcalls/LDAP.md
+  share/doc/kelvora-lite/README.md
   share/doc/kelvora-lite/examples/network.toml
-  lib/kelvora-lite/empty-vulkan-loader.so
+  "$LIBDIR/kelvora-lite/empty-vulkan-loader.so"
 )
+[ "$(setting KELVORA_LDAP)" = ON ] && expected+=("$LIBDIR/kelvora-lite/directory.so")
+[ "$(setting KELVORA_INSTALL_LICENSE)" = ON ] && expected+=(share/doc/kelvora-lite/LICENSE)
+# Every document the READMEs link to, where the link points in the
+# installed copy.
+for readme in README.md nwcalls/README.md; do
+  folder=$(dirname "$readme")
+  for link in $(grep -o '](\([^)#:]*\.md\)' "$SOURCE/$readme" | sed 's/^](//; s/)$//' | sort -u); do
+    expected+=("share/doc/kelvora-lite/$(realpath -m --relative-to=. "$folder/$link")")
+  done
+done
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/kelvora-lite.png")
 done
@@ -97,8 +112,8 @@ wait_for_active_window 500 275 >/dev/null || fail "no main window on the composi
 maps=$(awk '{print $6}' "/proc/$PROGRAM_PID/maps" | sort -u)
 gl=$(grep -E 'libEGL|libGL|libglapi|mesa|/dri/' <<<"$maps" || true)
 [ -z "$gl" ] || fail "the installed program loaded the GL stack on Wayland: $gl"
-grep -qx "$USR/lib/kelvora-lite/empty-vulkan-loader.so" <<<"$maps" ||
-  fail "the installed program did not take the module from $USR/lib/kelvora-lite"
+grep -qx "$USR/$LIBDIR/kelvora-lite/empty-vulkan-loader.so" <<<"$maps" ||
+  fail "the installed program did not take the module from $USR/$LIBDIR/kelvora-lite"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS on Wayland; stderr: $(cat "$WORK/stderr")"

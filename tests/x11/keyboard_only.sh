@@ -6,8 +6,10 @@
 #
 # When the window comes up it names the keys that reach what Tab passes by:
 # F1 for Help, Alt+S for the server list. F1 in Old Password opens Help,
-# whose text names the keys; Return closes it and typing goes on in Old
-# Password. The three fields are filled, Alt+S reaches the list, Down moves
+# whose text names the keys; Return closes it. Five Tabs go round the five
+# tab stops back to Old Password, and the three fields are filled (a Tab
+# order with the list or Help in it would leave the old password out of its
+# field and the change would fail). Alt+S reaches the list, Down moves
 # to KELVORA_FS2 and Space unselects it, Tab goes on to Change and Return
 # runs the change. The report has a line for each of the two servers left,
 # and the description shows the new password on those two and the old one
@@ -100,6 +102,9 @@ done
 xdotool key Return
 wait_for_x_focus "$MAIN_WINDOW" || fail "the keyboard focus did not come back to the main window after Help"
 
+# Tab goes round the five tab stops as it always has, Help and the list not
+# among them: five Tabs lead back to Old Password.
+xdotool key Tab Tab Tab Tab Tab
 xdotool type --delay 20 "demo"
 xdotool key Tab
 xdotool type --delay 20 "newpass1"

@@ -15,12 +15,16 @@ constexpr const char* kHelpText =
     "and once more in Retype Password.||"
     "Pick the servers to change in the list: all are|"
     "selected at first, and a click toggles one.|"
+    "From the keyboard, Alt+S goes to the list, Up|"
+    "and Down (Home, End) move between the servers,|"
+    "Space toggles one and Tab leaves the list.|"
     "Then press Change, or Enter in Retype Password.||"
     "One report then gives a line for each server.|"
     "OK ends the program; Try Again goes back to the|"
     "window so that you can correct and try once more.|"
     "Try Again unselects the servers already changed,|"
-    "so that the next Change goes only to the others.";
+    "so that the next Change goes only to the others.||"
+    "F1 shows this help wherever you are in the window.";
 
 HWND LastFocus = 0;
 
@@ -40,6 +44,15 @@ void on_enter() {
     ShowChangeReleased();
 }
 
+// Help, from F1 or the button. The focus goes back where it was, so that
+// F1 leaves the user in their place; after a click on the button, which
+// took the focus, the focus check puts it into Old Password.
+void show_help() {
+    HWND focus = GetFocus();
+    AlertBox(kIconNone, kHelpText, 1, "OK");
+    if (IsWindow(focus) && focus != GetDlgItem(MainWindow, kHelpButtonId)) SetFocus(focus);
+}
+
 void dispatch(WORD id) {
     switch (id) {
         case IDOK:
@@ -53,7 +66,12 @@ void dispatch(WORD id) {
             Shutdown();
             break;
         case kHelpButtonId:
-            AlertBox(kIconNone, kHelpText, 1, "OK");
+            show_help();
+            break;
+        case kServerListId:
+            // Alt+S. The list's own notifications carry its id too, but
+            // they come only while it has the focus, which this keeps.
+            SetFocus(ServerList);
             break;
         default:
             break;
@@ -82,6 +100,8 @@ void NoteCommand(WORD id) {
 
 void EventLoop() {
     SetCursor(LoadCursor(0, MAKEINTRESOURCE(IDC_ARROW)));
+    // F1 and Alt+S, looked at before the dialog keys wherever the focus is.
+    HACCEL accelerators = LoadAccelerators(GetModuleInstance(), MAKEINTRESOURCE(kAcceleratorTableId));
     LastFocus = 0;
     focus_check();
     for (;;) {
@@ -92,7 +112,7 @@ void EventLoop() {
         if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
             s_taking_commands = true;
             s_has_command = false;
-            if (!IsDialogMessage(MainWindow, &msg)) {
+            if (!TranslateAccelerator(MainWindow, accelerators, &msg) && !IsDialogMessage(MainWindow, &msg)) {
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);
             }

@@ -1,6 +1,7 @@
-// The event loop: takes one event at a time, lets the dialog keyboard
-// handling and the windows have it, acts on the command it produced, and
-// makes the button faces follow the keyboard focus.
+// The event loop: takes one event at a time, lets the main window's
+// accelerators (F1, Alt+S), the dialog keyboard handling and the windows
+// have it, acts on the command it produced, and makes the button faces
+// follow the keyboard focus.
 #pragma once
 
 #include <win16.h>

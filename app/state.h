@@ -49,5 +49,8 @@ inline constexpr WORD kRetypePasswordEditId = 103;
 inline constexpr WORD kUserNameLabelId = 601;
 inline constexpr WORD kServerListId = 602;
 
+// The main window's accelerator table among the program's resources.
+inline constexpr WORD kAcceleratorTableId = 1;
+
 // Resets everything to its start-of-run value.
 void ResetProgramState();

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The program as a screen reader sees it, through the real AT-SPI registry
 # and libatspi: the main window's tree, focus and selection events, the
-# Change button's click and the report box driven through the bus, no
+# keys that reach Help and the server list, the Change button's click and the report box driven through the bus, no
 # password character in anything the bus carries, and a start without any
 # bus. Usage: atspi_test.py PROGRAM CASE
 import os
@@ -230,6 +230,45 @@ def case_change_through_the_bus():
         expect_equal(0, session.exit_status(), "exit status after OK")
 
 
+def case_keys():
+    """The keys that reach what Tab passes by, as a reader is told them: the
+    main window's description names F1 for Help and Alt+S for the list, and
+    the Help button's key binding is F1. Alt+S takes the focus to the list
+    and to its caret row, the arrow keys move the focus from row to row and
+    Space deselects the row the focus is on: each an event on the row."""
+    with Session(PROGRAM) as session:
+        reader, frame = start(session)
+        Atspi, S = reader.Atspi, reader.Atspi.StateType
+        expect_equal("Help: F1. Servers: Alt+S.", frame.get_description(), "the main window's description")
+        buttons = buttons_by_name(reader, frame)
+        expect_equal({"Change": "", "Cancel": "", "Help": ";;F1"},
+                     {name: Atspi.Action.get_key_binding(b, 0) for name, b in buttons.items()}, "key bindings")
+
+        reader.listen("object:state-changed:focused", "object:state-changed:selected")
+        reader.pump("the listener to be in place", lambda: True, 0.5)
+        session.wait_for_keyboard()
+        session.keys("alt+s", "Down", "space")
+        reader.pump("the selection event", lambda: any(e.type == "object:state-changed:selected"
+                                                        for e in reader.events))
+        heard = [(e.type.split(":")[-1], e.source.get_name(), e.detail1) for e in reader.events]
+        expect_equal([("focused", "Old Password:", 0), ("focused", "Servers", 1), ("focused", SERVERS[0], 1),
+                      ("focused", SERVERS[0], 0), ("focused", SERVERS[1], 1), ("selected", SERVERS[1], 0)],
+                     heard, "events of Alt+S, Down and Space")
+        rows = reader.all_below(frame, Atspi.Role.LIST_ITEM)
+        expect_equal([False, True, False], [reader.has_state(r, S.FOCUSED) for r in rows], "rows with the focus")
+        expect_equal([True, False, True], [reader.has_state(r, S.SELECTED) for r in rows], "rows selected")
+
+        session.keys("F1")
+        help_box = reader.top_level(Atspi.Role.ALERT)
+        check("F1" in help_box.get_description() and "Alt+S" in help_box.get_description(),
+              "the help text does not name the keys: %r" % help_box.get_description())
+        session.keys("Escape")
+        reader.pump("the Help box to go", lambda: not any(
+            w.get_role() == Atspi.Role.ALERT for w in reader.all_below(reader.application())))
+        session.keys("Escape")
+        expect_equal(0, session.exit_status(), "exit status after Escape")
+
+
 OLD_TYPED = "Qz7xWvJ"
 NEW_TYPED = "Kp3mRtY4"
 
@@ -355,6 +394,7 @@ def case_bus_gone():
 CASES = {
     "tree": case_tree,
     "events": case_events,
+    "keys": case_keys,
     "change": case_change_through_the_bus,
     "secrets": case_no_secrets_on_the_bus,
     "no_bus": case_no_bus,

@@ -1,6 +1,6 @@
 // The list box class: rows as they are added, selection by message, by
-// mouse and by keyboard in a multiple-selection list, and the colours of
-// selected rows.
+// mouse and by keyboard in a multiple-selection list, the caret row and its
+// focus rectangle, and the colours of selected rows.
 #include <string>
 #include <vector>
 
@@ -127,6 +127,63 @@ TEST_F(ListBox, ArrowsMoveTheCaretAndSpaceTogglesIt) {
     EXPECT_EQ(selection(), (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(events(), (std::vector<Event>{command(kListId, LBN_SELCHANGE), command(kListId, LBN_SELCHANGE)}));
     EXPECT_EQ(SendMessage(m_list, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTCHARS);
+}
+
+TEST_F(ListBox, HomeEndAndArrowsMoveTheCaretWithinTheRows) {
+    struct Case {
+        int from;
+        UINT key;
+        int to;
+    };
+    const Case cases[] = {
+        {0, VK_END, 2}, {2, VK_HOME, 0}, {1, VK_HOME, 0}, {1, VK_END, 2},
+        {0, VK_UP, 0},  {2, VK_DOWN, 2}, {1, VK_UP, 0},   {1, VK_DOWN, 2},
+    };
+    SetFocus(m_list);
+    for (const Case& c : cases) {
+        SendMessage(m_list, LB_SETCARETINDEX, c.from, 0);
+        key(c.key);
+        EXPECT_EQ(SendMessage(m_list, LB_GETCARETINDEX, 0, 0), c.to) << "key " << c.key << " from row " << c.from;
+    }
+    EXPECT_EQ(selection(), (std::vector<int>{0, 0, 0})) << "moving the caret changed the selection";
+    EXPECT_EQ(events(), std::vector<Event>{}) << "moving the caret notified the parent";
+}
+
+// The caret row has a dotted frame, on its left edge as elsewhere (the
+// text starts to the right of it), while the list has the focus; an empty
+// list shows it where its first row would be.
+TEST_F(ListBox, TheFocusRectangleShowsTheCaretRowWhileTheListHasTheFocus) {
+    auto framed_rows = [&](HWND list) {
+        pump();
+        std::vector<int> rows;
+        for (int row = 0; row < 4; ++row) {
+            for (int y = row * line_height(); y < (row + 1) * line_height(); ++y) {
+                if (pixel(list, 0, y) != GetSysColor(COLOR_WINDOW)) {
+                    rows.push_back(row);
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    EXPECT_EQ(framed_rows(m_list), std::vector<int>{}) << "without the focus";
+    SetFocus(m_list);
+    EXPECT_EQ(framed_rows(m_list), std::vector<int>{0});
+    key(VK_DOWN);
+    EXPECT_EQ(framed_rows(m_list), std::vector<int>{1});
+    key(VK_END);
+    EXPECT_EQ(framed_rows(m_list), std::vector<int>{2});
+    SetFocus(m_label);
+    EXPECT_EQ(framed_rows(m_list), std::vector<int>{});
+
+    HWND empty = make("LISTBOX", "", WS_BORDER | LBS_MULTIPLESEL, 200, 50, 100, 100, 0);
+    EXPECT_EQ(framed_rows(empty), std::vector<int>{});
+    SetFocus(empty);
+    EXPECT_EQ(framed_rows(empty), std::vector<int>{0});
+    key(VK_SPACE);
+    key(VK_DOWN);
+    EXPECT_EQ(SendMessage(empty, LB_GETSELCOUNT, 0, 0), 0);
+    EXPECT_EQ(framed_rows(empty), std::vector<int>{0});
 }
 
 TEST_F(ListBox, SelectedRowsUseTheHighlightColours) {

@@ -42,6 +42,7 @@ using HICON = std::uint16_t;
 using HCURSOR = std::uint16_t;
 using HMENU = std::uint16_t;
 using HINSTANCE = std::uint16_t;
+using HACCEL = std::uint16_t;
 
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
@@ -393,6 +394,7 @@ inline constexpr UINT VK_RIGHT = 0x27;
 inline constexpr UINT VK_DOWN = 0x28;
 inline constexpr UINT VK_INSERT = 0x2D;
 inline constexpr UINT VK_DELETE = 0x2E;
+inline constexpr UINT VK_F1 = 0x70;   // F2 to F12 follow; of the function keys only F1 reaches the layer
 
 // Mouse key state in wParam of mouse messages
 inline constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -478,6 +480,7 @@ inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr WORD RT_CURSOR = 1;
 inline constexpr WORD RT_BITMAP = 2;
 inline constexpr WORD RT_ICON = 3;
+inline constexpr WORD RT_ACCELERATOR = 9;
 inline constexpr WORD RT_GROUP_ICON = 14;
 inline constexpr WORD RT_NAMETABLE = 15;
 
@@ -620,3 +623,26 @@ int GetDeviceCaps(HDC hdc, int index);
 HBITMAP LoadBitmap(HINSTANCE hInstance, LPCSTR name);
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);   // hInstance 0: IDI_EXCLAMATION, IDI_HAND, ...
 HINSTANCE GetModuleInstance();                      // the program's own instance handle
+
+// ---------------------------------------------------------------------------
+// Accelerator tables
+//
+// An RT_ACCELERATOR resource is a run of five-byte entries, numbers
+// little-endian: BYTE flags, WORD virtual key, WORD command id. An entry
+// matches the key going down while Shift, Ctrl and Alt are held exactly as
+// its flags say. Left out: entries for characters (without FVIRTKEY), which
+// never match, and the menu flashing FNOINVERT would turn off.
+
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+
+// The table, loaded once and kept for the whole run; 0 when the module has
+// no such resource or it holds no entry.
+HACCEL LoadAccelerators(HINSTANCE hInstance, LPCSTR name);
+// For a key going down in hwnd or a window inside it that an entry of the
+// table matches: sends hwnd WM_COMMAND with the entry's command id (lParam:
+// high word 1, as from an accelerator) and returns 1. Otherwise 0, and the
+// message is the caller's to handle.
+int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg);

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win16.h"
@@ -246,10 +249,27 @@ HICON system_icon(WORD id);   // IDI_EXCLAMATION, IDI_HAND; 0 for others
 // Program resources (resource.cpp)
 
 void set_module_resources(const MODULERESOURCES* resources);
+// A resource of the module, found by id or through the name table: its id
+// and its bytes (untrusted), nothing when there is none.
+std::optional<std::pair<WORD, std::span<const std::uint8_t>>> module_resource(WORD type, LPCSTR name);
 HBITMAP load_bitmap_resource(LPCSTR name);
 HICON load_icon_resource(LPCSTR name);
 // The program's class icon as a surface, for the host's window icon.
 const GdiObject* icon_object(HICON icon);
+
+// ---------------------------------------------------------------------------
+// Accelerator tables (accelerator.cpp)
+
+struct Accelerator {
+    BYTE flags = 0;   // FVIRTKEY, FSHIFT, FCONTROL, FALT
+    WORD key = 0;     // the virtual key
+    WORD command = 0;
+};
+// The first entry giving this command in the tables the program loaded,
+// for a screen reader to name the key; nothing when no entry gives it.
+std::optional<Accelerator> accelerator_for_command(WORD command);
+// The module's resources changed: the tables loaded from them are gone.
+void forget_accelerator_tables();
 
 // ---------------------------------------------------------------------------
 // The layer's own controls (controls/*.cpp). Each registers its class.
@@ -363,7 +383,7 @@ std::unique_ptr<Backend> make_headless_backend();
 // ---------------------------------------------------------------------------
 // The accessibility bridge (a11y/*.cpp): the windows on the AT-SPI bus.
 
-enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection, Text };
+enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection, Text, ListCaret };
 // Starts the bridge when a session bus is announced and the host can be
 // woken from another thread. Never waits for the bus: without one nothing
 // else changes.
@@ -377,7 +397,8 @@ void a11y_finish();
 // window that had it), a window was shown, hidden, destroyed or activated
 // (detail: the window active before), a row of a list was selected or
 // deselected (detail: the row, -1 for all), an edit field's text or caret
-// changed (detail: the caret).
+// changed (detail: the caret), a list's caret row moved (detail: the row
+// it left).
 void a11y_notify(A11yChange change, HWND hwnd, int detail = 0);
 
 }   // namespace win16

@@ -279,6 +279,15 @@ HICON decode_icon(Bytes ico) {
 void set_module_resources(const MODULERESOURCES* resources) {
     s_resources = (resources && resources->entries) ? *resources : MODULERESOURCES{nullptr, 0};
     s_icons.clear();
+    forget_accelerator_tables();
+}
+
+std::optional<std::pair<WORD, std::span<const std::uint8_t>>> module_resource(WORD type, LPCSTR name) {
+    std::optional<WORD> id = resource_id(type, name);
+    if (!id) return std::nullopt;
+    std::optional<Bytes> bytes = find_resource(type, *id);
+    if (!bytes) return std::nullopt;
+    return std::make_pair(*id, *bytes);
 }
 
 HBITMAP load_bitmap_resource(LPCSTR name) {

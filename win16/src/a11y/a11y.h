@@ -44,7 +44,7 @@ Node node_from_path(const char* path);
 
 AtspiRole role_of(const Node& n);
 std::string name_of(const Node& n);          // UTF-8
-std::string description_of(const Node& n);   // UTF-8; an alert's lines
+std::string description_of(const Node& n);   // UTF-8; an alert's lines, a frame's keys
 std::vector<Node> children_of(const Node& n);
 Node parent_of(const Node& n);   // Kind::Null above the application
 int index_in_parent(const Node& n);
@@ -71,6 +71,13 @@ struct TextSelection {
 };
 TextSelection text_selection(const Node& n);
 int known_caret(HWND edit);   // events.cpp: the caret as last told, -1 if not
+
+// The keys of the program's accelerators (keys.cpp): the one that reaches
+// a control, as its key binding (";;<Alt>s"); and the keys that reach the
+// controls of a top-level window, as its description says them ("Help:
+// F1."). Empty when there is none.
+std::string key_binding(const Node& n);
+std::string keys_description(HWND top_level);
 
 // What a click on the object does, done the way the user would: a press and
 // a release of the mouse button over its middle. False when the object is

@@ -1,7 +1,7 @@
 // What the bridge tells listening screen readers when the layer reports a
 // change: the focus moving, windows showing, going and becoming active, a
-// list's rows being selected, text typed into a field and its caret
-// moving. Events carry states, references and offsets; of a password
+// list's rows being selected and its caret row moving, text typed into a
+// field and its caret moving. Events carry states, references and offsets; of a password
 // field's text only placeholders, as many as its characters.
 #include <map>
 
@@ -66,9 +66,31 @@ void on_activated(HWND hwnd, HWND previous) {
     }
 }
 
+// The row of a list with the focus rectangle has the focus with the list:
+// a reader follows the arrow keys from row to row.
+void caret_row_focused(HWND list, bool on) {
+    if (role_of(Node::window(list)) != ATSPI_ROLE_LIST) return;
+    LRESULT row = SendMessage(list, LB_GETCARETINDEX, 0, 0);
+    if (row >= 0 && row < SendMessage(list, LB_GETCOUNT, 0, 0))
+        state_changed(Node::list_row(list, static_cast<int>(row)), "focused", on);
+}
+
 void on_focus(HWND hwnd, HWND previous) {
-    if (IsWindow(previous)) state_changed(Node::window(previous), "focused", false);
-    if (IsWindow(hwnd)) state_changed(Node::window(hwnd), "focused", true);
+    if (IsWindow(previous)) {
+        caret_row_focused(previous, false);
+        state_changed(Node::window(previous), "focused", false);
+    }
+    if (IsWindow(hwnd)) {
+        state_changed(Node::window(hwnd), "focused", true);
+        caret_row_focused(hwnd, true);
+    }
+}
+
+void on_list_caret(HWND list, int left) {
+    if (GetFocus() != list) return;
+    if (left >= 0 && left < SendMessage(list, LB_GETCOUNT, 0, 0))
+        state_changed(Node::list_row(list, left), "focused", false);
+    caret_row_focused(list, true);
 }
 
 void on_selection(HWND list, int row) {
@@ -134,6 +156,8 @@ void a11y_notify(A11yChange change, HWND hwnd, int detail) {
             return on_selection(hwnd, detail);
         case A11yChange::Text:
             return on_text(hwnd, detail);
+        case A11yChange::ListCaret:
+            return on_list_caret(hwnd, detail);
     }
 }
 

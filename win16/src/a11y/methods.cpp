@@ -310,14 +310,18 @@ void get_empty_string(DBusMessage*, const Node&, Out o) {
     o.str("");
 }
 
-void get_actions(DBusMessage*, const Node&, Out o) {
+void get_key_binding(DBusMessage*, const Node& n, Out o) {
+    o.str(key_binding(n));
+}
+
+void get_actions(DBusMessage*, const Node& n, Out o) {
     DBusMessageIter array, entry;
     dbus_message_iter_open_container(o.it, DBUS_TYPE_ARRAY, "(sss)", &array);
     dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &entry);
     Out e{&entry};
     e.str("click");
     e.str("");
-    e.str("");
+    e.str(key_binding(n));
     dbus_message_iter_close_container(&array, &entry);
     dbus_message_iter_close_container(o.it, &array);
 }
@@ -451,7 +455,7 @@ constexpr std::array<MethodEntry, 48> kMethods{{
     {kAction, "GetName", get_action_name},
     {kAction, "GetLocalizedName", get_action_name},
     {kAction, "GetDescription", get_empty_string},
-    {kAction, "GetKeyBinding", get_empty_string},
+    {kAction, "GetKeyBinding", get_key_binding},
     {kAction, "GetActions", get_actions},
     {kAction, "DoAction", do_action},
     {kSelection, "GetSelectedChild", get_selected_child},

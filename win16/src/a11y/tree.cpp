@@ -247,10 +247,12 @@ std::string name_of(const Node& n) {
     return w != nullptr ? window_name(w) : std::string();
 }
 
-// An alert's lines, one per line: what the box says.
+// An alert's lines, one per line: what the box says. Another top-level
+// window's: the keys that reach its controls.
 std::string description_of(const Node& n) {
     Window* w = n.kind == Node::Kind::Window ? window_from_handle(n.hwnd) : nullptr;
-    if (w == nullptr || !is_top(w) || !is_alert(w)) return {};
+    if (w == nullptr || !is_top(w)) return {};
+    if (!is_alert(w)) return keys_description(w->handle);
     std::string lines;
     for (HWND c : w->children) {
         const Window* l = window_from_handle(c);

@@ -34,13 +34,13 @@ struct KeyEntry {
 };
 
 // Keys other than letters and digits, which map by their character.
-constexpr std::array<KeyEntry, 22> kKeys{{
+constexpr std::array<KeyEntry, 23> kKeys{{
     {SDLK_RETURN, VK_RETURN},  {SDLK_KP_ENTER, VK_RETURN}, {SDLK_TAB, VK_TAB},       {SDLK_ESCAPE, VK_ESCAPE},
     {SDLK_BACKSPACE, VK_BACK}, {SDLK_DELETE, VK_DELETE},   {SDLK_INSERT, VK_INSERT}, {SDLK_SPACE, VK_SPACE},
     {SDLK_LEFT, VK_LEFT},      {SDLK_RIGHT, VK_RIGHT},     {SDLK_UP, VK_UP},         {SDLK_DOWN, VK_DOWN},
     {SDLK_HOME, VK_HOME},      {SDLK_END, VK_END},         {SDLK_PAGEUP, VK_PRIOR},  {SDLK_PAGEDOWN, VK_NEXT},
     {SDLK_LSHIFT, VK_SHIFT},   {SDLK_RSHIFT, VK_SHIFT},    {SDLK_LCTRL, VK_CONTROL}, {SDLK_RCTRL, VK_CONTROL},
-    {SDLK_LALT, VK_MENU},      {SDLK_RALT, VK_MENU},
+    {SDLK_LALT, VK_MENU},      {SDLK_RALT, VK_MENU},       {SDLK_F1, VK_F1},
 }};
 
 UINT virtual_key(SDL_Keycode key) {

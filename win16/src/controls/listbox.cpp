@@ -1,6 +1,9 @@
 // The "LISTBOX" class: rows of text one font line high from the top, no
-// scroll bar. With LBS_MULTIPLESEL a click or Space toggles a row and the
-// arrows move the caret row; otherwise one row at most is selected.
+// scroll bar. With LBS_MULTIPLESEL a click or Space toggles a row and Up,
+// Down, Home and End move the caret row (the one with the focus rectangle);
+// otherwise one row at most is selected, and they select the row they reach.
+// Left out: Page Up and Page Down, and finding a row by typing its first
+// letter.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -95,17 +98,25 @@ LRESULT get_text(const ListState& s, WPARAM row, LPARAM lParam) {
     return static_cast<LRESULT>(text.size());
 }
 
-LRESULT set_caret(Window* w, ListState& s, WPARAM row) {
-    if (!is_row(s, row)) return LB_ERR;
+// Moves the focus rectangle; a screen reader hears of it.
+void set_caret_row(Window* w, ListState& s, int row) {
+    if (row == s.caret) return;
+    int left = s.caret;
     s.caret = row;
     redraw(w);
+    a11y_notify(A11yChange::ListCaret, w->handle, left);
+}
+
+LRESULT set_caret(Window* w, ListState& s, WPARAM row) {
+    if (!is_row(s, row)) return LB_ERR;
+    set_caret_row(w, s, row);
     return 0;
 }
 
 // The user picks a row: it toggles in a multiple-selection list and becomes
 // the only selected row in another.
 void choose(Window* w, ListState& s, int row) {
-    s.caret = row;
+    set_caret_row(w, s, row);
     if (multiple(w)) {
         s.rows[row].selected = !s.rows[row].selected;
     } else {
@@ -134,8 +145,7 @@ void move_caret(Window* w, ListState& s, int row) {
     row = std::clamp(row, 0, row_count(s) - 1);
     if (row == s.caret) return;
     if (multiple(w)) {
-        s.caret = row;
-        redraw(w);
+        set_caret_row(w, s, row);
     } else {
         choose(w, s, row);
     }
@@ -179,6 +189,11 @@ void listbox_on_paint(Window* w, ListState& s) {
         SetTextColor(hdc, row.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : normal);
         TextOut(hdc, kTextIndent, r.top, row.text.c_str(), static_cast<int>(row.text.size()));
         if (s.focused && i == s.caret) DrawFocusRect(hdc, &r);
+    }
+    // An empty list shows that it has the focus where its first row would be.
+    if (s.focused && s.rows.empty()) {
+        RECT r{0, 0, client.right, height};
+        DrawFocusRect(hdc, &r);
     }
     EndPaint(w->handle, &ps);
 }

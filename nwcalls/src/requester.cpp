@@ -51,8 +51,7 @@ std::vector<Attachment> in_handle_order(const Workstation& w) {
 // (naming the field), when it cannot be made.
 std::unique_ptr<Transport> transport_for(const Description& d, const std::string& server,
                                          const std::shared_ptr<EmbeddedNetwork>& network, std::string& error) {
-    if (const DirectoryServer* directory = find_directory_server(d, server))
-        return open_directory_transport(*directory, error);
+    if (const LdapServer* directory = find_ldap_server(d, server)) return open_ldap_transport(*directory, error);
     if (const KerberosServer* realm = find_kerberos_server(d, server))
         return open_kerberos_transport(*realm, error);
     if (const ActiveDirectoryServer* domain = find_active_directory_server(d, server))

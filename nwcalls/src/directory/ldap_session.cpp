@@ -146,7 +146,7 @@ void Session::on_disconnect(LDAP*, Sockbuf*, ldap_conncb*) {}
 // from the environment (LDAPTLS_*) and the user's ldaprc, and the context is
 // made from them alone. Without a context of its own the connection would
 // fall back to libldap's process-wide one, which follows those settings.
-bool Session::set_tls(const DirectoryConfig& config, std::string& why) {
+bool Session::set_tls(const LdapConfig& config, std::string& why) {
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     const int allow = LDAP_OPT_X_TLS_ALLOW;
     const int tls12 = LDAP_OPT_X_TLS_PROTOCOL_TLS1_2;
@@ -175,7 +175,7 @@ bool Session::set_tls(const DirectoryConfig& config, std::string& why) {
     return true;
 }
 
-NWCCODE Session::open(const DirectoryConfig& config, std::string& why) {
+NWCCODE Session::open(const LdapConfig& config, std::string& why) {
     close();
     if (ldap_initialize(&m_ld, config.uri.c_str()) != LDAP_SUCCESS) {
         m_ld = nullptr;

@@ -14,7 +14,7 @@
 #include "active_directory_codes.h"
 #include "kerberos.h"
 #include "kerberos_exchange.h"
-#include "ldap_outcome.h"
+#include "ldap_probe.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
 #include "password_service.h"

@@ -37,8 +37,8 @@ public:
     // Connects, and runs StartTLS when configured (a failed StartTLS never
     // falls back to a clear link). NWE_OK; kTlsSetupFailed with the reason
     // in why; or the link code of the failure.
-    NWCCODE open(const DirectoryConfig& config, std::string& why);
-    NWCCODE open(const DirectoryConfig& config) {
+    NWCCODE open(const LdapConfig& config, std::string& why);
+    NWCCODE open(const LdapConfig& config) {
         std::string why;
         return open(config, why);
     }
@@ -79,7 +79,7 @@ public:
                std::vector<std::string>& values, int limit = max_entries);
 
 private:
-    bool set_tls(const DirectoryConfig& config, std::string& why);
+    bool set_tls(const LdapConfig& config, std::string& why);
     int await(int msgid, LDAPMessage*& result, bool keep);
     int no_answer(int rc, int msgid);
     Answer finish(int msgid, bool keep = false);

@@ -1,12 +1,12 @@
 // Settling a password change by binding on a fresh connection.
-#include "ldap_outcome.h"
+#include "ldap_probe.h"
 
 #include "answers.h"
 
 namespace nwcalls::ldap {
 
-Outcome settle(Session& fresh, const DirectoryConfig& config, const std::string& dn,
-               const std::string& old_password, const std::string& new_password) {
+Outcome settle(Session& fresh, const LdapConfig& config, const std::string& dn, const std::string& old_password,
+               const std::string& new_password) {
     if ((!fresh.is_open() || fresh.link_was_closed()) && fresh.open(config) != NWE_OK) return Outcome::Unknown;
     if (!fresh.link_is_private()) return Outcome::Unknown;
     const Answer with_new = fresh.bind(dn, new_password, false);

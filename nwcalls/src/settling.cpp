@@ -1,5 +1,5 @@
 // The completion codes of settled outcomes.
-#include "outcome.h"
+#include "settling.h"
 
 #include "answers.h"
 

@@ -9,7 +9,7 @@
 #include "description.h"
 #include "ldap_session.h"
 #include "nwcalls.h"
-#include "outcome.h"
+#include "settling.h"
 
 namespace nwcalls::ldap {
 
@@ -20,7 +20,7 @@ using nwcalls::verified_code;
 // Binds as dn with the new password, then (when it is refused) with the
 // old one, on fresh, a connection of its own, opened here unless it is
 // open and the server has not closed it. The passwords are UTF-8.
-Outcome settle(Session& fresh, const DirectoryConfig& config, const std::string& dn,
-               const std::string& old_password, const std::string& new_password);
+Outcome settle(Session& fresh, const LdapConfig& config, const std::string& dn, const std::string& old_password,
+               const std::string& new_password);
 
 }   // namespace nwcalls::ldap

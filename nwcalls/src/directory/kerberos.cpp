@@ -15,8 +15,8 @@
 #include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "ldap_text.h"
-#include "outcome.h"
 #include "password_service.h"
+#include "settling.h"
 
 namespace nwcalls {
 
@@ -132,7 +132,7 @@ NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_T
 
 }   // namespace
 
-std::unique_ptr<Transport> make_kerberos_transport(const KerberosServer& server) {
+std::unique_ptr<Transport> make_kerberos_transport(const KerberosServer& server, std::string&) {
     auto transport = std::make_unique<KerberosTransport>(server.name, server.config);
     transport->attach();
     return transport;

@@ -110,9 +110,9 @@ bool verify_all(const std::vector<std::unique_ptr<SlapdServer>>& servers, const 
         config.uri = s->uri();
         config.user_base = s->people_base();
         nwcalls::ldap::Session fresh;
-        all = nwcalls::ldap::settle(fresh, config, s->user_dn("alice"), "", password) ==
-                  nwcalls::ldap::Outcome::Changed &&
-              all;
+        all =
+            nwcalls::ldap::verify(fresh, config, s->user_dn("alice"), "", password) == nwcalls::Outcome::Changed &&
+            all;
     }
     return all;
 }

@@ -1,9 +1,28 @@
-// The completion codes of settled outcomes.
+// Settling a change whose outcome is unknown, and the codes of checked
+// successes.
 #include "settling.h"
+
+#include <algorithm>
+#include <thread>
 
 #include "answers.h"
 
 namespace nwcalls {
+
+NWCCODE settle_unanswered(const NewPasswordCheck& check, SettleClock::time_point sent,
+                          SettleClock::duration budget) {
+    const SettleClock::time_point deadline = sent + budget;
+    // The first pause is short: a server that had finished just as the
+    // link went is seen at once, one still at work a little later.
+    SettleClock::duration pause = std::chrono::milliseconds(250);
+    for (;;) {
+        if (check() == Opens::Yes) return NWE_OK;
+        const SettleClock::time_point now = SettleClock::now();
+        if (now >= deadline) return NWE_OUTCOME_UNKNOWN;
+        std::this_thread::sleep_for(std::min(pause, deadline - now));
+        pause *= 2;
+    }
+}
 
 NWCCODE verified_code(Outcome outcome) {
     switch (outcome) {
@@ -14,20 +33,6 @@ NWCCODE verified_code(Outcome outcome) {
         case Outcome::NotChanged:
             return NWE_SERVER_BUSY;
         // Neither password opens the account now.
-        case Outcome::Neither:
-            return NWE_NO_ACCESS;
-        case Outcome::Unknown:
-            break;
-    }
-    return NWE_OUTCOME_UNKNOWN;
-}
-
-NWCCODE settled_code(Outcome outcome, bool still_running) {
-    switch (outcome) {
-        case Outcome::Changed:
-            return NWE_OK;
-        case Outcome::NotChanged:
-            return still_running ? NWE_OUTCOME_UNKNOWN : NWE_CONN_DROPPED;
         case Outcome::Neither:
             return NWE_NO_ACCESS;
         case Outcome::Unknown:

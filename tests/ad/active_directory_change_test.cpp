@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "active_directory.h"
 #include "answers.h"
@@ -107,6 +108,41 @@ TEST_F(ActiveDirectory, EarlierPasswordIsAlreadyUsed) {
     ASSERT_EQ("0x0000", hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")));
     EXPECT_EQ(hex(NWE_PASSWORD_NOT_UNIQUE), hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")));
     EXPECT_TRUE(m_domain.can_bind("dee", "Second.Pass2"));
+}
+
+// Waits (up to 15 s) until the user binds with the password: a domain that
+// goes on with a change after its link was lost makes it a little later.
+bool binds_in_the_end(const SambaDomain& domain, const std::string& name, const std::string& password) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (domain.can_bind(name, password)) return true;
+        std::this_thread::sleep_for(250ms);
+    }
+    return false;
+}
+
+// A user who must change her password first goes through the domain's
+// kpasswd; the domain takes 2 s over each change (its check password
+// script), the link is lost 0.5 s after the request reached it, and the
+// domain goes on and makes the change. No line may then say "not changed".
+TEST(ActiveDirectorySlow, LinkLostWhileTheDomainIsAtWorkIsNeverNotChanged) {
+    if (const std::string why = samba_unavailable(); !why.empty()) GTEST_SKIP() << "no Samba domain: " << why;
+    SambaDomain domain;
+    std::string error;
+    DomainOptions options;
+    options.slow_change_ms = 2000;
+    options.complexity = true;   // Samba runs the script only with its complexity rule
+    ASSERT_TRUE(domain.start({{.name = "kim", .password = "Old.Pass1", .must_change = true}}, error, options))
+        << error;
+    // Every link: a client that sends the request again on a new link
+    // loses that one too.
+    TcpRelay relay(464, TcpRelay::Fault::CutEveryLinkWhenServerStalls, 500, domain.address());
+    ASSERT_TRUE(relay.start(error)) << error;
+    auto t = domain_transport(domain.toml_fields("kpasswd_server = \"127.0.0.1:" + std::to_string(relay.port()) +
+                                                 "\"\nconnect_timeout = 2\nanswer_timeout = 6\n"));
+    ASSERT_TRUE(t && t->in_use());
+    EXPECT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "Old.Pass1", "New.Pass1")));
+    EXPECT_TRUE(binds_in_the_end(domain, "kim", "New.Pass1")) << "the domain made the change";
 }
 
 // Needs no domain: a listener that accepts and never answers the TLS

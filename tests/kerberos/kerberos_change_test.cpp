@@ -241,6 +241,53 @@ TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
     EXPECT_FALSE(m_realm.kinit("ned", "Old.pass1"));
 }
 
+// Waits (up to 10 s) until kinit takes the password: a password service
+// that goes on with a change after its link was lost makes it a little
+// later.
+bool kinit_in_the_end(const MitRealm& realm, const std::string& name, const std::string& password) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (realm.kinit(name, password)) return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+// kadmind takes 1.5 s over each change; the link to it is lost 0.3 s after
+// the request reached it, and it goes on and makes the change. No line may
+// then say "not changed".
+TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged) {
+    MitRealm realm;
+    RealmOptions options;
+    options.slow_change_ms = 1500;
+    std::string error;
+    ASSERT_TRUE(realm.start(options, error)) << error;
+    struct Case {
+        const char* what;
+        const char* user;
+        std::chrono::milliseconds timeout;   // connect and answer
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {"the budget covers the service's work", "amy", 3s, NWE_OK},
+        {"the budget ends before the service is done", "ben", 500ms, NWE_OUTCOME_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(realm.add_user(c.user, "Old.pass1"));
+        TcpRelay relay(realm.kpasswd_port(), TcpRelay::Fault::CutEveryLinkWhenServerStalls, 300);
+        ASSERT_TRUE(relay.start(error)) << error;
+        nwcalls::KerberosServer server = server_for(realm, realm.kdc_port(), relay.port());
+        server.config.connect_timeout = server.config.answer_timeout = c.timeout;
+        auto t = make_kerberos_transport(server);
+        std::string upper = c.user;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_TRUE(kinit_in_the_end(realm, c.user, "New.pass1")) << "kadmind made the change";
+    }
+}
+
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
     auto t = nwcalls::make_kerberos_transport(server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
     EXPECT_FALSE(t->in_use());

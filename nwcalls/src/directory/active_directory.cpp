@@ -151,21 +151,25 @@ NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::
 
 // The modify and what it did. A success counts once the new password binds
 // on a fresh connection (opened while the controller works on the change);
-// a change whose answer was lost is settled by binds there, new then old.
+// a change whose answer was lost is settled by binds there within the
+// answer timeout, as for directory servers.
 NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who, const Passwords& p) {
     UnicodePwdChange change(p.old_typed, p.new_typed);
     ldap::Session checker;
-    Answer answer = m_session.modify(dn, change.changes(), [&] { checker.open(m_config.link); });
-    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    const SettleClock::time_point sent = SettleClock::now();
+    const Answer answer = m_session.modify(dn, change.changes(), [&] { checker.open(m_config.link); });
     if (answer.result == LDAP_SUCCESS)
-        return verified_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8));
+        return verified_code(ldap::verify(checker, m_config.link, who, p.old_utf8, p.new_utf8));
     if (answer.result > 0) {
         tell("modify", answer.text);
         return ad::change_code(answer);
     }
-    const bool still_running = answer.result == LDAP_TIMEOUT;
     m_session.close();
-    return settled_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8), still_running);
+    if (!answer.sent) return NWE_CONN_DROPPED;
+    const auto check = [&] {
+        return ldap::new_password_opens(checker, m_config.link, who, p.old_utf8, p.new_utf8);
+    };
+    return settle_unanswered(check, sent, m_config.link.answer_timeout);
 }
 
 NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,

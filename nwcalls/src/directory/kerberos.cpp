@@ -2,8 +2,8 @@
 // a login for the password service with the old password, then the change
 // with that ticket (RFC 3244). The realm has no bindery: its scan lists
 // nothing. Every change the realm says it made is checked by logging in
-// with the new password; a change whose answer was lost is settled the
-// same way before it is reported.
+// with the new password; a change whose answer was lost is settled by the
+// library's one rule (settling.h) before it is reported.
 #include "kerberos.h"
 
 #include <fcntl.h>
@@ -59,61 +59,83 @@ public:
         : PasswordService(std::move(name)), m_config(std::move(config)) {}
 
     void attach() {
-        for (const krb::Endpoint& kdc : m_config.kdcs)
+        std::string tried;
+        for (const krb::Endpoint& kdc : m_config.kdcs) {
             if (!m_in_use) m_in_use = accepts_connections(kdc, m_config.connect_timeout);
+            tried += (tried.empty() ? "" : ", ") + kdc.text();
+        }
+        if (!m_in_use) m_why_not = "no KDC accepts a TCP connection (" + tried + ")";
     }
+    std::string why_not_in_use() const override { return m_why_not; }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
 
 private:
-    NWCCODE change(const std::string& principal, const std::string& old_password, const std::string& new_password);
-    enum class Opens { Yes, No, CannotTell };
-    Opens opens(const std::string& principal, const std::string& password);
-    Outcome settle(const std::string& principal, const std::string& old_password, const std::string& new_password);
+    NWCCODE change(krb::Realm& realm, const std::string& principal, const std::string& old_password,
+                   const std::string& new_password);
+    Opens opens(krb::Realm& realm, const std::string& principal, const std::string& password);
+    Outcome verify(krb::Realm& realm, const std::string& principal, const std::string& old_password,
+                   const std::string& new_password);
 
     krb::KerberosConfig m_config;
+    std::size_t m_preferred_kdc = 0;   // the KDC that answered last, asked first
+    std::string m_why_not;             // why it is not in use
 };
 
 // Whether password opens the principal's account: Yes, No, or CannotTell
 // when the realm could not say (no answer, not reachable).
-KerberosTransport::Opens KerberosTransport::opens(const std::string& principal, const std::string& password) {
-    const krb::Exchange e = krb::exchange(m_config, principal, password, nullptr);
-    if (!e.started || e.timed_out || (e.login != 0 && !krb::wrong_password(e.login))) return Opens::CannotTell;
-    return e.login == 0 ? Opens::Yes : Opens::No;
+Opens KerberosTransport::opens(krb::Realm& realm, const std::string& principal, const std::string& password) {
+    krb5_creds creds{};
+    std::string message;
+    const krb5_error_code login = realm.log_in(principal, password, creds, message);
+    krb5_free_cred_contents(realm.context(), &creds);
+    if (login == 0) return Opens::Yes;
+    return krb::wrong_password(login) ? Opens::No : Opens::CannotTell;
 }
 
-// Which password opens the account now: the new one (changed), else the
-// old one (not changed), else neither.
-Outcome KerberosTransport::settle(const std::string& principal, const std::string& old_password,
+// After the realm answered success: which password opens the account now,
+// the new one (changed), else the old one (not changed), else neither.
+Outcome KerberosTransport::verify(krb::Realm& realm, const std::string& principal, const std::string& old_password,
                                   const std::string& new_password) {
-    const Opens with_new = opens(principal, new_password);
+    const Opens with_new = opens(realm, principal, new_password);
     if (with_new != Opens::No) return with_new == Opens::Yes ? Outcome::Changed : Outcome::Unknown;
-    const Opens with_old = opens(principal, old_password);
+    const Opens with_old = opens(realm, principal, old_password);
     if (with_old == Opens::CannotTell) return Outcome::Unknown;
     return with_old == Opens::Yes ? Outcome::NotChanged : Outcome::Neither;
 }
 
-NWCCODE KerberosTransport::change(const std::string& principal, const std::string& old_password,
+NWCCODE KerberosTransport::change(krb::Realm& realm, const std::string& principal, const std::string& old_password,
                                   const std::string& new_password) {
-    const krb::Exchange e = krb::exchange(m_config, principal, old_password, &new_password);
-    if (!e.started) return NWE_CONN_DROPPED;
-    // Given up or failed before the change was sent: nothing was changed.
-    if (!e.change_sent) {
-        if (e.timed_out) return NWE_CONN_DROPPED;
-        if (e.login != 0) tell("login", e.login_text);
-        return krb::login_code(e.login);
+    krb5_creds creds{};
+    std::string message;
+    const krb5_error_code login = realm.log_in(principal, old_password, creds, message);
+    if (login != 0) {
+        // Failed before the change was sent: nothing was changed.
+        if (login != KRB5_KDC_UNREACH) tell("login", message);
+        return krb::login_code(login);
     }
-    // Sent, and no answer: the realm may have made the change, and may yet
-    // when the request is still under way (not answered in time).
-    if (e.timed_out || e.transport != 0)
-        return settled_code(settle(principal, old_password, new_password), e.timed_out);
-    const NWCCODE code = krb::result_code(e.result_code, e.result_text);
+    const krb::ChangeAnswer answer = realm.change(creds, new_password);
+    krb5_free_cred_contents(realm.context(), &creds);
+    if (!answer.sent) return NWE_CONN_DROPPED;
+    if (!answer.answered) {
+        // The request went and no answer says what became of it: the
+        // realm may be at work on it still.
+        const auto check = [&] {
+            const Opens with_new = opens(realm, principal, new_password);
+            // A refused check counts as a failed login: the old
+            // password's success clears it again.
+            if (with_new == Opens::No) opens(realm, principal, old_password);
+            return with_new;
+        };
+        return settle_unanswered(check, answer.sent_at, m_config.answer_timeout);
+    }
+    const NWCCODE code = krb::result_code(answer.result_code, answer.result_text);
     if (code != NWE_OK) {
-        tell("kpasswd", e.result_text);
+        tell("kpasswd", answer.result_text);
         return code;
     }
-    return verified_code(settle(principal, old_password, new_password));
+    return verified_code(verify(realm, principal, old_password, new_password));
 }
 
 NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
@@ -121,13 +143,15 @@ NWCCODE KerberosTransport::change_password(std::string_view object_name, NWOBJ_T
     if (const NWCCODE rc = refused_as_asked(object_name, type, old_password, new_password); rc != NWE_OK)
         return rc;
     if (!in_use()) return NWE_CONN_DROPPED;
+    krb::Realm realm(m_config, m_preferred_kdc);
+    if (!realm.ready()) return NWE_SERVER_BUSY;
     std::string name_utf8;
     latin1_to_utf8(object_name, name_utf8);
     Secret old_utf8(old_password.size() * 2);
     Secret new_utf8(new_password.size() * 2);
     latin1_to_utf8(old_password, old_utf8.text());
     latin1_to_utf8(new_password, new_utf8.text());
-    return change(krb::principal_for(m_config, name_utf8), old_utf8.text(), new_utf8.text());
+    return change(realm, krb::principal_for(m_config, name_utf8), old_utf8.text(), new_utf8.text());
 }
 
 }   // namespace

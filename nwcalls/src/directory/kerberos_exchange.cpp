@@ -1,21 +1,21 @@
-// The Kerberos exchange runs on a worker thread of its own, with its own
-// libkrb5 context, so that the caller can stop waiting for it: MIT's
-// library retries a KDC that accepts and never answers for tens of seconds.
-// libkrb5's KDC send and receive hooks tell the caller when each request
-// to a KDC starts and ends, and so how long the wait in flight may last.
-// A worker given up on still ends by itself: it owns what it uses (the
-// profile, its copies of the passwords, which it wipes) and its result is
-// dropped.
+// A realm's KDCs and password service over TCP sockets of our own: every
+// message framed by its four-byte length, every connect, write and read
+// bounded, no thread. libkrb5's step-wise initial credentials
+// (krb5_init_creds_step) hand us each request and take each reply, and
+// the kpasswd request is built from libkrb5's AP-REQ and KRB-PRIV.
 #include "kerberos_exchange.h"
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <profile.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <cerrno>
+#include <cstring>
 
 #include "wipe.h"
 
@@ -23,74 +23,121 @@ namespace nwcalls::krb {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// No KDC or password service message is larger than this.
+constexpr std::size_t max_reply = 64 * 1024;
 
-// What the caller and the worker share.
-struct Job {
-    ~Job() {
-        wipe(password);
-        wipe(new_password);
-        if (profile_fd >= 0) ::close(profile_fd);
-    }
+// A kpasswd message's version: a password change (RFC 3244's 0x0001).
+constexpr unsigned kChangePasswordVersion = 1;
 
-    // Set before the worker starts.
-    KerberosConfig config;
-    std::string principal;
-    std::string password;
-    std::string new_password;
-    bool change = false;
-    bool ask_only = false;   // end after the KDC's first answer, with what it said
-    int profile_fd = -1;
-
-    // Under the mutex.
-    std::mutex mutex;
-    std::condition_variable progress;
-    Clock::time_point deadline;   // of the wait in flight
-    bool done = false;
-    Exchange result;
-
-    // The longest a request to the KDCs may take: every KDC may be tried.
-    Clock::duration kdc_wait() const {
-        return config.connect_timeout * static_cast<long>(config.kdcs.size()) + config.answer_timeout;
-    }
-
-    void wait_until_now_plus(Clock::duration wait) {
-        std::lock_guard<std::mutex> lock(mutex);
-        deadline = Clock::now() + wait;
-        progress.notify_all();
-    }
-};
-
-krb5_error_code KRB5_CALLCONV on_send(krb5_context, void* data, const krb5_data*, const krb5_data*, krb5_data**,
-                                      krb5_data**) {
-    auto* job = static_cast<Job*>(data);
-    job->wait_until_now_plus(job->kdc_wait());
-    return 0;
+int remaining_ms(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// The KDC's first answer to a request for initial credentials without a
-// password: its error, or "preauthentication required" for a ticket.
-krb5_error_code first_answer(krb5_context context, krb5_error_code code, const krb5_data* reply) {
-    if (code != 0 || reply == nullptr) return code;
-    // A KRB-ERROR is application 30: its DER tag is 0x7E.
-    const bool is_error = reply->length > 0 && static_cast<unsigned char>(reply->data[0]) == 0x7E;
-    krb5_error* error = nullptr;
-    if (!is_error || krb5_rd_error(context, reply, &error) != 0) return KRB5KDC_ERR_PREAUTH_REQUIRED;
-    const krb5_error_code said = static_cast<krb5_error_code>(ERROR_TABLE_BASE_krb5 + error->error);
-    krb5_free_error(context, error);
-    return said;
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ready = poll(&p, 1, remaining_ms(deadline));
+        if (ready > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+        if (ready == 0 || errno != EINTR) return false;
+    }
 }
 
-// Between two requests the library only computes: the answer timeout is
-// ample for it.
-krb5_error_code KRB5_CALLCONV on_receive(krb5_context context, void* data, krb5_error_code code, const krb5_data*,
-                                         const krb5_data*, const krb5_data* reply, krb5_data**) {
-    auto* job = static_cast<Job*>(data);
-    job->wait_until_now_plus(job->config.answer_timeout);
-    // Asking only: the library stops at the error returned here, before it
-    // would use a password.
-    if (job->ask_only) return first_answer(context, code, reply);
-    return code;
+// A non-blocking TCP socket connected to the endpoint within the timeout,
+// or -1.
+int connect_within(const Endpoint& endpoint, std::chrono::milliseconds timeout) {
+    std::string host = endpoint.host;
+    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found) != 0) return -1;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    int connected = -1;
+    for (addrinfo* a = found; a && connected < 0; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
+            (errno == EINPROGRESS && wait_for(fd, POLLOUT, deadline) &&
+             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0))
+            connected = fd;
+        else
+            close(fd);
+    }
+    freeaddrinfo(found);
+    return connected;
+}
+
+// Writes all of bytes before the deadline; the number written.
+std::size_t send_within(int fd, const std::string& bytes, Clock::time_point deadline) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (!wait_for(fd, POLLOUT, deadline)) break;
+        } else {
+            break;
+        }
+    }
+    return sent;
+}
+
+bool receive_within(int fd, char* into, std::size_t size, Clock::time_point deadline) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = recv(fd, into + got, size - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (!wait_for(fd, POLLIN, deadline)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string framed(const std::string& message) {
+    const std::uint32_t n = static_cast<std::uint32_t>(message.size());
+    const char length[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                            static_cast<char>(n)};
+    return std::string(length, 4) + message;
+}
+
+// One framed reply, read before the deadline; false when none came whole.
+bool receive_framed(int fd, std::string& reply, Clock::time_point deadline) {
+    unsigned char length[4];
+    if (!receive_within(fd, reinterpret_cast<char*>(length), 4, deadline)) return false;
+    const std::size_t n = (std::size_t{length[0]} << 24) | (std::size_t{length[1]} << 16) |
+                          (std::size_t{length[2]} << 8) | length[3];
+    if (n == 0 || n > max_reply) return false;
+    reply.assign(n, '\0');
+    return receive_within(fd, reply.data(), n, deadline);
+}
+
+unsigned be16(const std::string& bytes, std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
+
+void put_be16(std::string& out, std::size_t value) {
+    out += static_cast<char>((value >> 8) & 0xff);
+    out += static_cast<char>(value & 0xff);
+}
+
+krb5_data as_data(const std::string& bytes) {
+    krb5_data d{};
+    d.length = static_cast<unsigned>(bytes.size());
+    d.data = const_cast<char*>(bytes.data());
+    return d;
+}
+
+std::string as_string(const krb5_data& d) {
+    return d.length > 0 ? std::string(d.data, d.length) : std::string();
 }
 
 std::string message_of(krb5_context context, krb5_error_code code) {
@@ -100,91 +147,117 @@ std::string message_of(krb5_context context, krb5_error_code code) {
     return message;
 }
 
-// The profile in a memory file that lives as long as the job: libkrb5
-// looks at the file again while its context lives.
-bool write_profile(Job& job) {
-    const std::string text = profile_text(job.config);
-    job.profile_fd = memfd_create("nwcalls-krb5.conf", MFD_CLOEXEC);
-    if (job.profile_fd < 0) return false;
-    return ::write(job.profile_fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+bool is_krb_error(const std::string& reply) {
+    // A KRB-ERROR is application 30: its DER tag is 0x7E.
+    return !reply.empty() && static_cast<unsigned char>(reply[0]) == 0x7E;
 }
 
-krb5_error_code open_context(Job& job, krb5_context& context) {
-    const std::string path = "/proc/self/fd/" + std::to_string(job.profile_fd);
-    profile_t profile = nullptr;
-    if (const long rc = profile_init_path(path.c_str(), &profile); rc != 0)
-        return static_cast<krb5_error_code>(rc);
-    // Secure: no KRB5_CONFIG, KRB5_TRACE or other variable of the
-    // environment has a say.
-    const krb5_error_code rc = krb5_init_context_profile(profile, KRB5_INIT_CONTEXT_SECURE, &context);
-    profile_release(profile);
-    return rc;
-}
-
-void change_with(Job& job, krb5_context context, krb5_creds& creds, Exchange& result) {
-    {
-        std::lock_guard<std::mutex> lock(job.mutex);
-        job.result.change_sent = true;
-        job.deadline = Clock::now() + job.config.connect_timeout + job.config.answer_timeout;
-        job.progress.notify_all();
+// The socket's address of the given end as libkrb5 takes one; false for
+// a family the kpasswd messages cannot name.
+bool socket_address(int fd, bool local, sockaddr_storage& storage, krb5_address& out) {
+    socklen_t length = sizeof storage;
+    const int rc = local ? getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length)
+                         : getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length);
+    if (rc != 0) return false;
+    out.magic = KV5M_ADDRESS;
+    if (storage.ss_family == AF_INET) {
+        auto& in = reinterpret_cast<sockaddr_in&>(storage);
+        out.addrtype = ADDRTYPE_INET;
+        out.length = sizeof in.sin_addr;
+        out.contents = reinterpret_cast<krb5_octet*>(&in.sin_addr);
+        return true;
     }
-    result.change_sent = true;
-    krb5_data code_text{}, server_text{};
-    result.transport = krb5_change_password(context, &creds, job.new_password.c_str(), &result.result_code,
-                                            &code_text, &server_text);
-    if (result.transport != 0) {
-        result.result_code = -1;
-    } else {
+    if (storage.ss_family == AF_INET6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        out.addrtype = ADDRTYPE_INET6;
+        out.length = sizeof in6.sin6_addr;
+        out.contents = reinterpret_cast<krb5_octet*>(&in6.sin6_addr);
+        return true;
+    }
+    return false;
+}
+
+// The result code and string a KRB-ERROR in place of a reply carries in
+// its e-data; the hard-error code when it carries none.
+void read_error_reply(krb5_context context, const std::string& bytes, ChangeAnswer& answer) {
+    krb5_data data = as_data(bytes);
+    krb5_error* error = nullptr;
+    answer.error = krb5_rd_error(context, &data, &error);
+    if (answer.error != 0) return;
+    answer.answered = true;
+    answer.result_code = KRB5_KPASSWD_HARDERROR;
+    const std::string e_data = as_string(error->e_data);
+    if (e_data.size() >= 2) {
+        answer.result_code = static_cast<int>(be16(e_data, 0));
+        const std::string said = e_data.substr(2);
+        krb5_data text = as_data(said);
         char* message = nullptr;
-        if (krb5_chpw_message(context, &server_text, &message) == 0 && message) result.result_text = message;
+        if (krb5_chpw_message(context, &text, &message) == 0 && message) answer.result_text = message;
         krb5_free_string(context, message);
     }
-    krb5_free_data_contents(context, &code_text);
-    krb5_free_data_contents(context, &server_text);
+    krb5_free_error(context, error);
 }
 
-void log_in_and_change(Job& job, krb5_context context, Exchange& result) {
-    krb5_principal client = nullptr;
-    krb5_get_init_creds_opt* options = nullptr;
-    krb5_creds creds{};
-    result.login = krb5_parse_name(context, job.principal.c_str(), &client);
-    if (result.login == 0) result.login = krb5_get_init_creds_opt_alloc(context, &options);
-    if (result.login == 0) {
-        // A short-lived, initial ticket for the password service alone, and
-        // no prompting: a password that has expired is changed here, not
-        // asked for again.
-        krb5_get_init_creds_opt_set_tkt_life(options, 300);
-        krb5_get_init_creds_opt_set_renew_life(options, 0);
-        krb5_get_init_creds_opt_set_forwardable(options, 0);
-        krb5_get_init_creds_opt_set_proxiable(options, 0);
-        krb5_get_init_creds_opt_set_change_password_prompt(options, 0);
-        result.login = krb5_get_init_creds_password(context, &creds, client, job.password.c_str(), nullptr,
-                                                    nullptr, 0, "kadmin/changepw", options);
-    }
-    if (result.login != 0) result.login_text = message_of(context, result.login);
-    if (result.login == 0 && job.change) change_with(job, context, creds, result);
-    krb5_free_cred_contents(context, &creds);
-    krb5_get_init_creds_opt_free(context, options);
-    krb5_free_principal(context, client);
+// The password service's reply: its result code and string, decrypted
+// with the change's own auth context.
+void read_change_reply(krb5_context context, krb5_auth_context auth, int fd, const std::string& reply,
+                       ChangeAnswer& answer) {
+    if (is_krb_error(reply)) return read_error_reply(context, reply, answer);
+    answer.error = KRB5KRB_AP_ERR_MODIFIED;
+    if (reply.size() < 6 || be16(reply, 0) != reply.size()) return;
+    const std::size_t ap_rep_length = be16(reply, 4);
+    if (6 + ap_rep_length > reply.size()) return;
+    const std::string rest = reply.substr(6 + ap_rep_length);
+    if (ap_rep_length == 0) return read_error_reply(context, rest, answer);
+    const std::string ap_rep_bytes = reply.substr(6, ap_rep_length);
+    krb5_data ap_rep = as_data(ap_rep_bytes);
+    krb5_ap_rep_enc_part* rep = nullptr;
+    if ((answer.error = krb5_rd_rep(context, auth, &ap_rep, &rep)) != 0) return;
+    krb5_free_ap_rep_enc_part(context, rep);
+    sockaddr_storage storage{};
+    krb5_address remote{};
+    if (!socket_address(fd, false, storage, remote)) return;
+    if ((answer.error = krb5_auth_con_setaddrs(context, auth, nullptr, &remote)) != 0) return;
+    krb5_data priv = as_data(rest), clear{};
+    if ((answer.error = krb5_rd_priv(context, auth, &priv, &clear, nullptr)) != 0) return;
+    const std::string result = as_string(clear);
+    krb5_free_data_contents(context, &clear);
+    answer.error = KRB5KRB_AP_ERR_MODIFIED;
+    if (result.size() < 2) return;
+    answer.error = 0;
+    answer.answered = true;
+    answer.result_code = static_cast<int>(be16(result, 0));
+    const std::string said = result.substr(2);
+    krb5_data text = as_data(said);
+    char* message = nullptr;
+    if (krb5_chpw_message(context, &text, &message) == 0 && message) answer.result_text = message;
+    krb5_free_string(context, message);
 }
 
-void work(const std::shared_ptr<Job>& job) {
-    Exchange result;
-    krb5_context context = nullptr;
-    if (write_profile(*job) && open_context(*job, context) == 0) {
-        result.started = true;
-        krb5_set_kdc_send_hook(context, on_send, job.get());
-        krb5_set_kdc_recv_hook(context, on_receive, job.get());
-        log_in_and_change(*job, context, result);
-        krb5_free_context(context);
+// The kpasswd request: the AP-REQ for the password service's ticket and
+// the new password in a KRB-PRIV from this end of the socket. Empty on
+// failure (error set).
+std::string change_request(krb5_context context, krb5_auth_context& auth, krb5_creds& creds, int fd,
+                           const std::string& new_password, krb5_error_code& error) {
+    krb5_data ap_req{}, priv{};
+    sockaddr_storage storage{};
+    krb5_address local{};
+    error = krb5_mk_req_extended(context, &auth, AP_OPTS_USE_SUBKEY, nullptr, &creds, &ap_req);
+    if (error == 0) error = krb5_auth_con_setflags(context, auth, KRB5_AUTH_CONTEXT_DO_SEQUENCE);
+    if (error == 0 && !socket_address(fd, true, storage, local)) error = KRB5_PROG_ATYPE_NOSUPP;
+    if (error == 0) error = krb5_auth_con_setaddrs(context, auth, &local, nullptr);
+    krb5_data clear = as_data(new_password);
+    if (error == 0) error = krb5_mk_priv(context, auth, &clear, &priv, nullptr);
+    std::string request;
+    if (error == 0) {
+        put_be16(request, 6 + ap_req.length + priv.length);
+        put_be16(request, kChangePasswordVersion);
+        put_be16(request, ap_req.length);
+        request += as_string(ap_req) + as_string(priv);
     }
-    wipe(job->password);
-    wipe(job->new_password);
-    std::lock_guard<std::mutex> lock(job->mutex);
-    result.change_sent = result.change_sent || job->result.change_sent;
-    job->result = result;
-    job->done = true;
-    job->progress.notify_all();
+    krb5_free_data_contents(context, &ap_req);
+    krb5_free_data_contents(context, &priv);
+    return request;
 }
 
 }   // namespace
@@ -204,69 +277,151 @@ std::string profile_text(const KerberosConfig& config) {
         " allow_weak_crypto = false\n"
         "[realms]\n " +
         config.realm + " = {\n";
-    // Every KDC named is taken as a primary one: an answer from another
-    // is what makes libkrb5 ask a primary again, found through DNS.
+    // The messages travel through this file's own sockets; the KDCs are
+    // named all the same, each as a primary one, so that nothing libkrb5
+    // does of its own could look further (in DNS) for one.
     for (const Endpoint& kdc : config.kdcs)
         text += "  kdc = " + kdc.text() + "\n  primary_kdc = " + kdc.text() + "\n";
     text += "  kpasswd_server = " + config.kpasswd_server.text() + "\n }\n";
     return text;
 }
 
-namespace {
-
-std::shared_ptr<Job> job_for(const KerberosConfig& config, const std::string& principal,
-                             const std::string& password) {
-    auto job = std::make_shared<Job>();
-    job->config = config;
-    job->principal = principal;
-    job->password.reserve(password.size() + 1);
-    job->password = password;
-    return job;
+Realm::Realm(const KerberosConfig& config, std::size_t& preferred_kdc)
+    : m_config(config), m_preferred(preferred_kdc) {
+    const std::string text = profile_text(config);
+    m_profile_fd = memfd_create("nwcalls-krb5.conf", MFD_CLOEXEC);
+    if (m_profile_fd < 0 || ::write(m_profile_fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return;
+    const std::string path = "/proc/self/fd/" + std::to_string(m_profile_fd);
+    profile_t profile = nullptr;
+    if (profile_init_path(path.c_str(), &profile) != 0) return;
+    // Secure: no KRB5_CONFIG, KRB5_TRACE or other variable of the
+    // environment has a say.
+    if (krb5_init_context_profile(profile, KRB5_INIT_CONTEXT_SECURE, &m_context) != 0) m_context = nullptr;
+    profile_release(profile);
 }
 
-// Runs the job on its worker and waits for it, each wait bounded.
-Exchange run(const std::shared_ptr<Job>& job) {
-    std::unique_lock<std::mutex> lock(job->mutex);
-    job->deadline = Clock::now() + job->kdc_wait();
-    try {
-        std::thread(work, job).detach();
-    } catch (const std::system_error&) {
-        return Exchange{};
+Realm::~Realm() {
+    if (m_context) krb5_free_context(m_context);
+    if (m_profile_fd >= 0) ::close(m_profile_fd);
+}
+
+krb5_error_code Realm::ask_kdcs(const krb5_data& request, std::string& reply) {
+    const std::string message = framed(as_string(request));
+    const std::size_t count = m_config.kdcs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = (m_preferred + i) % count;
+        const int fd = connect_within(m_config.kdcs[k], m_config.connect_timeout);
+        if (fd < 0) continue;
+        const Clock::time_point deadline = Clock::now() + m_config.answer_timeout;
+        const bool answered =
+            send_within(fd, message, deadline) == message.size() && receive_framed(fd, reply, deadline);
+        close(fd);
+        if (!answered) continue;
+        m_preferred = k;
+        return 0;
     }
-    while (!job->done) {
-        const Clock::time_point deadline = job->deadline;
-        if (job->progress.wait_until(lock, deadline) == std::cv_status::timeout && !job->done &&
-            job->deadline <= Clock::now()) {
-            Exchange given_up;
-            given_up.started = true;
-            given_up.change_sent = job->result.change_sent;
-            given_up.timed_out = true;
-            return given_up;
+    return KRB5_KDC_UNREACH;
+}
+
+krb5_error_code Realm::log_in(const std::string& principal, const std::string& password, krb5_creds& creds,
+                              std::string& message) {
+    if (!m_context) return KRB5_CONFIG_BADFORMAT;
+    krb5_principal client = nullptr;
+    krb5_get_init_creds_opt* options = nullptr;
+    krb5_init_creds_context ctx = nullptr;
+    krb5_error_code rc = krb5_parse_name(m_context, principal.c_str(), &client);
+    if (rc == 0) rc = krb5_get_init_creds_opt_alloc(m_context, &options);
+    if (rc == 0) {
+        // A short-lived, initial ticket for the password service alone.
+        krb5_get_init_creds_opt_set_tkt_life(options, 300);
+        krb5_get_init_creds_opt_set_renew_life(options, 0);
+        krb5_get_init_creds_opt_set_forwardable(options, 0);
+        krb5_get_init_creds_opt_set_proxiable(options, 0);
+        krb5_get_init_creds_opt_set_change_password_prompt(options, 0);
+        rc = krb5_init_creds_init(m_context, client, nullptr, nullptr, 0, options, &ctx);
+    }
+    if (rc == 0) rc = krb5_init_creds_set_service(m_context, ctx, "kadmin/changepw");
+    if (rc == 0) rc = krb5_init_creds_set_password(m_context, ctx, password.c_str());
+    std::string reply;
+    for (unsigned flags = KRB5_INIT_CREDS_STEP_FLAG_CONTINUE;
+         rc == 0 && (flags & KRB5_INIT_CREDS_STEP_FLAG_CONTINUE);) {
+        krb5_data in = as_data(reply), out{}, realm{};
+        flags = 0;
+        rc = krb5_init_creds_step(m_context, ctx, &in, &out, &realm, &flags);
+        if (rc == 0 && (flags & KRB5_INIT_CREDS_STEP_FLAG_CONTINUE)) rc = ask_kdcs(out, reply);
+        krb5_free_data_contents(m_context, &out);
+        krb5_free_data_contents(m_context, &realm);
+    }
+    if (rc == 0) rc = krb5_init_creds_get_creds(m_context, ctx, &creds);
+    if (rc != 0) message = message_of(m_context, rc);
+    krb5_init_creds_free(m_context, ctx);
+    krb5_get_init_creds_opt_free(m_context, options);
+    krb5_free_principal(m_context, client);
+    return rc;
+}
+
+krb5_error_code Realm::principal_state(const std::string& principal) {
+    if (!m_context) return KRB5_KDC_UNREACH;
+    krb5_principal client = nullptr;
+    krb5_init_creds_context ctx = nullptr;
+    krb5_error_code rc = krb5_parse_name(m_context, principal.c_str(), &client);
+    if (rc == 0) rc = krb5_init_creds_init(m_context, client, nullptr, nullptr, 0, nullptr, &ctx);
+    if (rc == 0) rc = krb5_init_creds_set_service(m_context, ctx, "kadmin/changepw");
+    krb5_data empty{}, out{}, realm{};
+    unsigned flags = 0;
+    if (rc == 0) rc = krb5_init_creds_step(m_context, ctx, &empty, &out, &realm, &flags);
+    std::string reply;
+    // Only the first answer is read: the next step would want a password.
+    if (rc == 0) rc = ask_kdcs(out, reply);
+    if (rc == 0) {
+        rc = KRB5KDC_ERR_PREAUTH_REQUIRED;
+        krb5_data data = as_data(reply);
+        krb5_error* error = nullptr;
+        if (is_krb_error(reply) && krb5_rd_error(m_context, &data, &error) == 0) {
+            rc = static_cast<krb5_error_code>(ERROR_TABLE_BASE_krb5 + error->error);
+            krb5_free_error(m_context, error);
         }
     }
-    return job->result;
-}
-
-}   // namespace
-
-Exchange exchange(const KerberosConfig& config, const std::string& principal, const std::string& password,
-                  const std::string* new_password) {
-    auto job = job_for(config, principal, password);
-    if (new_password) {
-        job->change = true;
-        job->new_password.reserve(new_password->size() + 1);
-        job->new_password = *new_password;
-    }
-    return run(job);
+    krb5_free_data_contents(m_context, &out);
+    krb5_free_data_contents(m_context, &realm);
+    krb5_init_creds_free(m_context, ctx);
+    krb5_free_principal(m_context, client);
+    return rc;
 }
 
 krb5_error_code principal_state(const KerberosConfig& config, const std::string& principal) {
-    // The password is never used: the hook ends the exchange first.
-    auto job = job_for(config, principal, "unused");
-    job->ask_only = true;
-    const Exchange e = run(job);
-    if (!e.started || e.timed_out) return KRB5_KDC_UNREACH;
-    return e.login;
+    std::size_t preferred_kdc = 0;
+    return Realm(config, preferred_kdc).principal_state(principal);
+}
+
+ChangeAnswer Realm::change(krb5_creds& creds, const std::string& new_password) {
+    ChangeAnswer answer;
+    if (!m_context) {
+        answer.error = KRB5_CONFIG_BADFORMAT;
+        return answer;
+    }
+    const int fd = connect_within(m_config.kpasswd_server, m_config.connect_timeout);
+    if (fd < 0) {
+        answer.error = KRB5_KDC_UNREACH;
+        return answer;
+    }
+    krb5_auth_context auth = nullptr;
+    std::string request = change_request(m_context, auth, creds, fd, new_password, answer.error);
+    if (answer.error == 0) {
+        const std::string message = framed(request);
+        answer.sent_at = Clock::now();
+        const Clock::time_point deadline = answer.sent_at + m_config.answer_timeout;
+        // Only a request that went out whole can be acted on.
+        answer.sent = send_within(fd, message, deadline) == message.size();
+        std::string reply;
+        if (answer.sent && receive_framed(fd, reply, deadline))
+            read_change_reply(m_context, auth, fd, reply, answer);
+    }
+    wipe(request);
+    close(fd);
+    if (auth) krb5_auth_con_free(m_context, auth);
+    return answer;
 }
 
 }   // namespace nwcalls::krb

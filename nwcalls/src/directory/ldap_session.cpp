@@ -212,7 +212,6 @@ NWCCODE Session::open(const LdapConfig& config, std::string& why) {
 void Session::close() {
     if (m_ld) ldap_unbind_ext_s(m_ld, nullptr, nullptr);
     m_ld = nullptr;
-    m_pending = -1;
 }
 
 bool Session::link_was_closed() const {
@@ -243,15 +242,14 @@ bool Session::link_is_private() const {
 }
 
 // Waits for the whole answer to msgid. On no answer in time the request is
-// abandoned and LDAP_TIMEOUT returned, unless keep says to leave it waiting.
-int Session::await(int msgid, LDAPMessage*& result, bool keep) {
+// abandoned and LDAP_TIMEOUT returned.
+int Session::await(int msgid, LDAPMessage*& result) {
     result = nullptr;
     timeval timeout = m_answer_timeout;
     const int rc = ldap_result(m_ld, msgid, LDAP_MSG_ALL, &timeout, &result);
     if (rc > 0) return LDAP_SUCCESS;
     if (result) ldap_msgfree(result);
     result = nullptr;
-    if (rc == 0 && keep) return LDAP_TIMEOUT;
     return no_answer(rc, msgid);
 }
 
@@ -267,10 +265,10 @@ int Session::no_answer(int rc, int msgid) {
     return error < 0 ? error : LDAP_SERVER_DOWN;
 }
 
-Answer Session::finish(int msgid, bool keep) {
+Answer Session::finish(int msgid) {
     Answer answer;
     LDAPMessage* result = nullptr;
-    answer.result = await(msgid, result, keep);
+    answer.result = await(msgid, result);
     if (answer.result != LDAP_SUCCESS) return answer;
     int error = LDAP_OTHER;
     char* text = nullptr;
@@ -309,20 +307,9 @@ Answer Session::modify_password(const std::string& old_password, const std::stri
     int msgid = -1;
     // No user identity: the server changes the password of the bound user.
     const int rc = ldap_passwd(m_ld, nullptr, &old_value, &new_value, request.controls(), nullptr, &msgid);
-    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}, false};
     if (meanwhile) meanwhile();
-    // An answer that is late is still awaited once (late_answer): the
-    // server may be busy with the change, e.g. with a costly hash.
-    Answer answer = finish(msgid, true);
-    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
-    return answer;
-}
-
-Answer Session::late_answer() {
-    if (!m_ld || m_pending < 0) return Answer{LDAP_TIMEOUT, PP_noError, {}};
-    const int msgid = m_pending;
-    m_pending = -1;
-    return finish(msgid, false);
+    return finish(msgid);
 }
 
 int Session::search(const std::string& base, int scope, const std::string& filter, const std::string& attribute,
@@ -375,12 +362,9 @@ Answer Session::modify(const std::string& dn, LDAPMod** changes, const std::func
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     int msgid = -1;
     const int rc = ldap_modify_ext(m_ld, dn.c_str(), changes, nullptr, nullptr, &msgid);
-    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}, false};
     if (meanwhile) meanwhile();
-    // As for modify_password: a late answer is awaited once more.
-    Answer answer = finish(msgid, true);
-    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
-    return answer;
+    return finish(msgid);
 }
 
 }   // namespace nwcalls::ldap

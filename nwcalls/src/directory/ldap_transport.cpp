@@ -138,19 +138,19 @@ NWCCODE LdapTransport::user_lookup_code(const std::string& name_utf8) {
 
 // The password modify request and what it did. A success counts once the
 // new password binds on a fresh connection, opened while the server works
-// on the change. An answer that does not come in time is awaited once
-// more; when it still does not come, or the link drops after the request
-// went, fresh binds settle the outcome.
+// on the change. An answer that does not come within the answer timeout,
+// or a link that fails after the request went, leaves the server possibly
+// still at work: fresh binds settle the outcome within the same budget.
 NWCCODE LdapTransport::modify(const std::string& dn, const std::string& old_utf8, const std::string& new_utf8) {
     ldap::Session checker;
-    Answer answer = m_session.modify_password(old_utf8, new_utf8, [&] { checker.open(m_config); });
-    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    const SettleClock::time_point sent = SettleClock::now();
+    const Answer answer = m_session.modify_password(old_utf8, new_utf8, [&] { checker.open(m_config); });
     if (answer.result == LDAP_SUCCESS)
-        return ldap::verified_code(ldap::settle(checker, m_config, dn, old_utf8, new_utf8));
-    if (answer.result >= 0) return ldap::change_code(answer);
-    const bool still_running = answer.result == LDAP_TIMEOUT;
+        return verified_code(ldap::verify(checker, m_config, dn, old_utf8, new_utf8));
+    if (answer.result >= 0 || !answer.sent) return ended(answer);
     m_session.close();
-    return ldap::settled_code(ldap::settle(checker, m_config, dn, old_utf8, new_utf8), still_running);
+    const auto check = [&] { return ldap::new_password_opens(checker, m_config, dn, old_utf8, new_utf8); };
+    return settle_unanswered(check, sent, m_config.answer_timeout);
 }
 
 NWCCODE LdapTransport::change_as(const std::string& dn, std::string_view old_password,

@@ -200,9 +200,29 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
         ASSERT_TRUE(t->in_use());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(hex(c.code), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        // Each wait once: the answer timeout (1 s), and what settling needs.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
         EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
     }
+}
+
+// The realm's first KDC accepts and never answers: the second one is asked
+// after the first one's timeouts, and asked first from then on, so the
+// change costs those timeouts once.
+TEST_F(KerberosRealm, SilentFirstKdcLetsTheSecondChangeThePassword) {
+    ASSERT_TRUE(m_realm.add_user("max", "Old.pass1"));
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    nwcalls::KerberosServer server = server_for(m_realm, silent.port(), m_realm.kpasswd_port());
+    server.config.kdcs.push_back({"127.0.0.1", m_realm.kdc_port()});
+    server.config.connect_timeout = server.config.answer_timeout = 2s;
+    auto t = make_kerberos_transport(server);
+    ASSERT_TRUE(t->in_use());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("0x0000", hex(t->change_password("MAX", OT_USER, "Old.pass1", "New.pass1")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(m_realm.kinit("max", "New.pass1"));
 }
 
 // What an Active Directory domain's KDC is asked to tell an unknown user

@@ -135,6 +135,25 @@ TEST(DirectoryOutcome, LinkLostWhileTheServerIsAtWorkIsNeverNotChanged) {
     }
 }
 
+// A server that answers the bind and never the change: its line comes
+// once the answer timeout has passed and the new password was checked,
+// not after waiting twice.
+TEST(DirectoryOutcome, UnansweredChangeCostsTheAnswerTimeoutOnce) {
+    SlapdServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(file_server_options(1), error)) << error;
+    TcpRelay relay(server.port(), TcpRelay::Fault::RequestLost);
+    ASSERT_TRUE(relay.start(error)) << error;
+    auto transport =
+        directory_transport("FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() +
+                                       "\"\nconnect_timeout = 1\nanswer_timeout = 2\n");
+    ASSERT_TRUE(transport && transport->in_use());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(hex(NWE_OUTCOME_UNKNOWN),
+              hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Never.Sent9")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
 // Where anonymous users may bind but not read the entries, a search finds
 // nobody whoever exists: only the bind's answer can decide, and a wrong
 // password stays a wrong password.

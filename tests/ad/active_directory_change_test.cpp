@@ -12,6 +12,7 @@
 #include "active_directory.h"
 #include "answers.h"
 #include "description.h"
+#include "ldap_session.h"
 #include "samba_domain.h"
 #include "slapd_fixture.h"
 
@@ -108,6 +109,60 @@ TEST_F(ActiveDirectory, EarlierPasswordIsAlreadyUsed) {
     ASSERT_EQ("0x0000", hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")));
     EXPECT_EQ(hex(NWE_PASSWORD_NOT_UNIQUE), hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")));
     EXPECT_TRUE(m_domain.can_bind("dee", "Second.Pass2"));
+}
+
+// A domain with its complexity rule on: each refusal reads as the rule the
+// new password breaks, never "too short" for a long password; and the
+// policy the transport reads where the domain names no reason (Windows) is
+// the domain's.
+TEST(ActiveDirectoryReasons, EachRuleHasItsLine) {
+    if (const std::string why = samba_unavailable(); !why.empty()) GTEST_SKIP() << "no Samba domain: " << why;
+    SambaDomain domain;
+    std::string error;
+    DomainOptions options;
+    options.complexity = true;
+    const std::string p = "Old.Pass1";
+    ASSERT_TRUE(domain.start({{.name = "bob", .password = p},
+                              {.name = "cid", .password = p},
+                              {.name = "dee", .password = p},
+                              {.name = "gus", .password = p, .young = true}},
+                             error, options))
+        << error;
+    auto t = domain_transport(domain.toml_fields(steady));
+    ASSERT_TRUE(t && t->in_use());
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* new_password;
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {"7 characters, 8 wanted", "BOB", "Sh.rt99", NWE_PASSWORD_TOO_SHORT},
+        {"13 lower-case characters", "CID", "lowercaseonly", NWE_PASSWORD_TOO_SIMPLE},
+        {"the current password again", "DEE", "Old.Pass1", NWE_PASSWORD_NOT_UNIQUE},
+        {"a fine-grained policy's minimum age", "GUS", "New.Pass1", NWE_NO_ACCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(hex(c.code), hex(t->change_password(c.user, OT_USER, p, c.new_password)));
+    }
+    EXPECT_TRUE(domain.can_bind("cid", p)) << "nothing changed";
+
+    LdapConfig link;
+    link.uri = "ldaps://" + domain.address() + "/";
+    link.ca_file = domain.ca_file();
+    link.user_base = kUsersBase;
+    ldap::Session session;
+    ASSERT_EQ(NWE_OK, session.open(link));
+    ASSERT_EQ(LDAP_SUCCESS, session.bind(std::string("bob@") + kDomain, p).result);
+    const ad::PasswordPolicy policy =
+        ad::read_password_policy(session, "CN=bob," + std::string(kUsersBase), kUsersBase);
+    EXPECT_TRUE(policy.known);
+    EXPECT_EQ(8, policy.min_length);
+    EXPECT_TRUE(policy.complexity);
+    EXPECT_EQ(3, policy.history);
+    EXPECT_EQ(0, policy.min_age);
+    EXPECT_LT(0, policy.last_set);
 }
 
 // Waits (up to 15 s) until the user binds with the password: a domain that

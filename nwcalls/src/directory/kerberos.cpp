@@ -130,7 +130,11 @@ NWCCODE KerberosTransport::change(krb::Realm& realm, const std::string& principa
         };
         return settle_unanswered(check, answer.sent_at, m_config.answer_timeout);
     }
-    const NWCCODE code = krb::result_code(answer.result_code, answer.result_text);
+    // A domain's policy in place of the reason says which rules there are,
+    // not which one the password broke.
+    const bool reason_unknown = answer.policy_only && answer.result_code == KRB5_KPASSWD_SOFTERROR;
+    const NWCCODE code =
+        reason_unknown ? NWE_PASSWORD_NOT_ACCEPTED : krb::result_code(answer.result_code, answer.result_text);
     if (code != NWE_OK) {
         tell("kpasswd", answer.result_text);
         return code;

@@ -177,6 +177,16 @@ bool socket_address(int fd, bool local, sockaddr_storage& storage, krb5_address&
     return false;
 }
 
+// The result string as libkrb5 reads it. Active Directory sends its
+// password policy there instead of a reason: 30 bytes, the first two 0.
+void read_result_string(krb5_context context, const std::string& said, ChangeAnswer& answer) {
+    answer.policy_only = said.size() == 30 && said[0] == 0 && said[1] == 0;
+    krb5_data text = as_data(said);
+    char* message = nullptr;
+    if (krb5_chpw_message(context, &text, &message) == 0 && message) answer.result_text = message;
+    krb5_free_string(context, message);
+}
+
 // The result code and string a KRB-ERROR in place of a reply carries in
 // its e-data; the hard-error code when it carries none.
 void read_error_reply(krb5_context context, const std::string& bytes, ChangeAnswer& answer) {
@@ -189,11 +199,7 @@ void read_error_reply(krb5_context context, const std::string& bytes, ChangeAnsw
     const std::string e_data = as_string(error->e_data);
     if (e_data.size() >= 2) {
         answer.result_code = static_cast<int>(be16(e_data, 0));
-        const std::string said = e_data.substr(2);
-        krb5_data text = as_data(said);
-        char* message = nullptr;
-        if (krb5_chpw_message(context, &text, &message) == 0 && message) answer.result_text = message;
-        krb5_free_string(context, message);
+        read_result_string(context, e_data.substr(2), answer);
     }
     krb5_free_error(context, error);
 }
@@ -227,11 +233,7 @@ void read_change_reply(krb5_context context, krb5_auth_context auth, int fd, con
     answer.error = 0;
     answer.answered = true;
     answer.result_code = static_cast<int>(be16(result, 0));
-    const std::string said = result.substr(2);
-    krb5_data text = as_data(said);
-    char* message = nullptr;
-    if (krb5_chpw_message(context, &text, &message) == 0 && message) answer.result_text = message;
-    krb5_free_string(context, message);
+    read_result_string(context, result.substr(2), answer);
 }
 
 // The kpasswd request: the AP-REQ for the password service's ticket and

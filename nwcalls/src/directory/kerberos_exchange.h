@@ -31,6 +31,7 @@ struct ChangeAnswer {
     bool answered = false;         // a reply came and could be read
     int result_code = -1;          // the password service's result code
     std::string result_text;       // its result string, as krb5_chpw_message reads it
+    bool policy_only = false;      // that string is a domain's policy, not the reason
     krb5_error_code error = 0;     // why the request could not be made or its reply read
 };
 

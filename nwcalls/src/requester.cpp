@@ -113,6 +113,13 @@ NWCCODE Requester::start_from(const std::shared_ptr<DescriptionFile>& file) {
             report(path + ": " + error);
             return NWE_REQUESTER_FAILURE;
         }
+        // A server the description attaches that could not be reached
+        // (or whose certificate failed) is not listed: say why.
+        if (c.attached_in_use && !c.transport->in_use()) {
+            const std::string why = c.transport->why_not_in_use();
+            report(c.transport->server_name() +
+                   ": left out at start: " + (why.empty() ? "it does not answer" : why));
+        }
         m_connections.push_back(std::move(c));
     }
     // The identity and the server list come from the home connection: a

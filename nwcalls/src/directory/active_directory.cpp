@@ -85,8 +85,10 @@ public:
     bool attach(std::string& why) {
         const NWCCODE rc = m_session.open(m_config.link, why);
         m_in_use = rc == NWE_OK;
+        if (!m_in_use) m_why_not = why;
         return rc != ldap::kTlsSetupFailed;
     }
+    std::string why_not_in_use() const override { return m_why_not; }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
@@ -100,6 +102,7 @@ private:
 
     ActiveDirectoryConfig m_config;
     ldap::Session m_session;
+    std::string m_why_not;   // why it is not in use
 };
 
 // A link to send a change over: open (opened afresh once when the

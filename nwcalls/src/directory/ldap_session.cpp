@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace nwcalls::ldap {
 
@@ -179,6 +180,7 @@ NWCCODE Session::open(const LdapConfig& config, std::string& why) {
     close();
     if (ldap_initialize(&m_ld, config.uri.c_str()) != LDAP_SUCCESS) {
         m_ld = nullptr;
+        why = "libldap does not take the URI";
         return NWE_CONN_DROPPED;
     }
     // libldap speaks version 2 unless told; without both timeouts a server
@@ -194,6 +196,7 @@ NWCCODE Session::open(const LdapConfig& config, std::string& why) {
         ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_OPT_SUCCESS ||
         ldap_set_option(m_ld, LDAP_OPT_CONNECT_CB, &m_callbacks) != LDAP_OPT_SUCCESS) {
         close();
+        why = "libldap does not take the connection's settings";
         return NWE_CONN_DROPPED;
     }
     if (tls && !set_tls(config, why)) {
@@ -201,12 +204,32 @@ NWCCODE Session::open(const LdapConfig& config, std::string& why) {
         return kTlsSetupFailed;
     }
     int rc = ldap_connect(m_ld);
-    if (rc == LDAP_SUCCESS && config.start_tls) rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    std::string step = "cannot connect to " + config.uri;
+    if (rc == LDAP_SUCCESS && config.start_tls) {
+        step = "StartTLS with " + config.uri + " failed";
+        rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    }
     if (rc != LDAP_SUCCESS) {
+        why = step + ": " + ldap_err2string(rc) + diagnostic();
+        // libldap says no more of a TLS handshake that failed.
+        if (tls && rc == LDAP_CONNECT_ERROR)
+            why += " (the TLS handshake failed: a certificate that does not verify?)";
         close();
         return link_code(rc);
     }
     return NWE_OK;
+}
+
+// libldap's own words on the last failure (a certificate that fails
+// verification, say), as ": ..." for a reason; empty when it has none.
+std::string Session::diagnostic() const {
+    char* text = nullptr;
+    if (ldap_get_option(m_ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &text) != LDAP_OPT_SUCCESS || text == nullptr)
+        return {};
+    const bool says_something = text[0] != '\0' && std::strcmp(text, "(unknown error code)") != 0;
+    std::string said = says_something ? std::string(" (") + text + ")" : "";
+    ldap_memfree(text);
+    return said;
 }
 
 void Session::close() {

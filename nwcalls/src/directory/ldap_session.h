@@ -35,8 +35,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Connects, and runs StartTLS when configured (a failed StartTLS never
-    // falls back to a clear link). NWE_OK; kTlsSetupFailed with the reason
-    // in why; or the link code of the failure.
+    // falls back to a clear link). NWE_OK; or kTlsSetupFailed, or the link
+    // code of the failure, with the reason in why (never a secret).
     NWCCODE open(const LdapConfig& config, std::string& why);
     NWCCODE open(const LdapConfig& config) {
         std::string why;
@@ -79,6 +79,7 @@ public:
 
 private:
     bool set_tls(const LdapConfig& config, std::string& why);
+    std::string diagnostic() const;
     int await(int msgid, LDAPMessage*& result);
     int no_answer(int rc, int msgid);
     Answer finish(int msgid);

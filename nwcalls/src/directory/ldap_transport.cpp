@@ -32,8 +32,10 @@ public:
     bool attach(std::string& why) {
         const NWCCODE rc = m_session.open(m_config, why);
         m_in_use = rc == NWE_OK;
+        if (!m_in_use) m_why_not = why;
         return rc != ldap::kTlsSetupFailed;
     }
+    std::string why_not_in_use() const override { return m_why_not; }
 
     const std::string& server_name() const override { return m_name; }
     bool in_use() const override { return m_in_use; }
@@ -57,6 +59,7 @@ private:
     LdapConfig m_config;                  // from the workstation's description
     ldap::Session m_session;              // closed after a failure, reopened on the next call
     bool m_in_use = false;                // reachable at start-up
+    std::string m_why_not;                // why not, when it was not
     std::vector<std::string> m_servers;   // the last scan's file-server names (Latin-1), server order
 };
 

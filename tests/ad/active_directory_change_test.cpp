@@ -165,17 +165,6 @@ TEST(ActiveDirectoryReasons, EachRuleHasItsLine) {
     EXPECT_LT(0, policy.last_set);
 }
 
-// Waits (up to 15 s) until the user binds with the password: a domain that
-// goes on with a change after its link was lost makes it a little later.
-bool binds_in_the_end(const SambaDomain& domain, const std::string& name, const std::string& password) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (domain.can_bind(name, password)) return true;
-        std::this_thread::sleep_for(250ms);
-    }
-    return false;
-}
-
 // A user who must change her password first goes through the domain's
 // kpasswd; the domain takes 2 s over each change (its check password
 // script), the link is lost 0.5 s after the request reached it, and the
@@ -197,7 +186,8 @@ TEST(ActiveDirectorySlow, LinkLostWhileTheDomainIsAtWorkIsNeverNotChanged) {
                                                  "\"\nconnect_timeout = 2\nanswer_timeout = 6\n"));
     ASSERT_TRUE(t && t->in_use());
     EXPECT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "Old.Pass1", "New.Pass1")));
-    EXPECT_TRUE(binds_in_the_end(domain, "kim", "New.Pass1")) << "the domain made the change";
+    EXPECT_TRUE(eventually([&] { return domain.can_bind("kim", "New.Pass1"); }, 15s))
+        << "the domain made the change";
 }
 
 // Needs no domain: a listener that accepts and never answers the TLS

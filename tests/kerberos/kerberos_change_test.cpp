@@ -262,18 +262,6 @@ TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
     EXPECT_FALSE(m_realm.kinit("ned", "Old.pass1"));
 }
 
-// Waits (up to 10 s) until kinit takes the password: a password service
-// that goes on with a change after its link was lost makes it a little
-// later.
-bool kinit_in_the_end(const MitRealm& realm, const std::string& name, const std::string& password) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (realm.kinit(name, password)) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
-}
-
 // kadmind takes 1.5 s over each change; the link to it is lost 0.3 s after
 // the request reached it, and it goes on and makes the change. No line may
 // then say "not changed".
@@ -305,7 +293,8 @@ TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged
         for (char& ch : upper)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")));
-        EXPECT_TRUE(kinit_in_the_end(realm, c.user, "New.pass1")) << "kadmind made the change";
+        EXPECT_TRUE(eventually([&] { return realm.kinit(c.user, "New.pass1"); }, 10s))
+            << "kadmind made the change";
     }
 }
 

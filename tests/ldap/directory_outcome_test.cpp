@@ -92,17 +92,6 @@ TEST(DirectoryOutcome, LostAndFalseAnswersAreSettledByBinding) {
     }
 }
 
-// Waits (up to 10 s) until dn binds with password: a server that goes on
-// with a change after its link was lost commits it a little later.
-bool binds_in_the_end(const SlapdServer& server, const std::string& dn, const std::string& password) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (server.can_bind(dn, password)) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
-}
-
 // slapd hashes the new password for about 2 s; the link is lost half a
 // second after the request reached it, and slapd goes on and commits the
 // change. No line may then say "not changed": within the budget the new
@@ -131,7 +120,8 @@ TEST(DirectoryOutcome, LinkLostWhileTheServerIsAtWorkIsNeverNotChanged) {
             "FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() + "\"\n" + c.timeouts);
         ASSERT_TRUE(transport && transport->in_use());
         EXPECT_EQ(hex(c.code), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Slow.Hash9")));
-        EXPECT_TRUE(binds_in_the_end(server, server.user_dn("alice"), "Slow.Hash9")) << "slapd made the change";
+        EXPECT_TRUE(eventually([&] { return server.can_bind(server.user_dn("alice"), "Slow.Hash9"); }, 10s))
+            << "slapd made the change";
     }
 }
 

@@ -579,6 +579,15 @@ void ListenerProcess::serve(int down, int up) {
     _exit(0);   // no destructors or exit handlers of the test process
 }
 
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(200ms);
+    }
+}
+
 int free_loopback_port() {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -220,6 +221,11 @@ private:
     int m_down = -1, m_up = -1;
     int m_port = 0;
 };
+
+// Whether holds() comes true within the time given, asked every 200 ms: a
+// server that goes on with a change after its link was lost makes it a
+// little later.
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds within);
 
 // A free TCP port on 127.0.0.1 (free when asked: the caller retries when
 // another process takes it first).

@@ -6,12 +6,6 @@
 // library's one rule (settling.h) before it is reported.
 #include "kerberos.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "kerberos_codes.h"
 #include "kerberos_exchange.h"
 #include "ldap_text.h"
@@ -25,34 +19,6 @@ namespace {
 using ldap::latin1_to_utf8;
 using ldap::Secret;
 
-// Whether a TCP connection to the endpoint can be made within the timeout.
-bool accepts_connections(const krb::Endpoint& endpoint, std::chrono::milliseconds timeout) {
-    std::string host = endpoint.host;
-    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(endpoint.port).c_str(), &hints, &found) != 0) return false;
-    bool connected = false;
-    for (addrinfo* a = found; a && !connected; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (fd < 0) continue;
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-            connected = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd wait{fd, POLLOUT, 0};
-            int error = 0;
-            socklen_t length = sizeof error;
-            connected = poll(&wait, 1, static_cast<int>(timeout.count())) == 1 &&
-                        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-        }
-        close(fd);
-    }
-    freeaddrinfo(found);
-    return connected;
-}
-
 class KerberosTransport final : public PasswordService {
 public:
     KerberosTransport(std::string name, krb::KerberosConfig config)
@@ -61,7 +27,7 @@ public:
     void attach() {
         std::string tried;
         for (const krb::Endpoint& kdc : m_config.kdcs) {
-            if (!m_in_use) m_in_use = accepts_connections(kdc, m_config.connect_timeout);
+            if (!m_in_use) m_in_use = krb::accepts_connections(kdc, m_config.connect_timeout);
             tried += (tried.empty() ? "" : ", ") + kdc.text();
         }
         if (!m_in_use) m_why_not = "no KDC accepts a TCP connection (" + tried + ")";

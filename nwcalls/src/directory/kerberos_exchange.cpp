@@ -264,6 +264,12 @@ std::string change_request(krb5_context context, krb5_auth_context& auth, krb5_c
 
 }   // namespace
 
+bool accepts_connections(const Endpoint& endpoint, std::chrono::milliseconds timeout) {
+    const int fd = connect_within(endpoint, timeout);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
 std::string profile_text(const KerberosConfig& config) {
     std::string text =
         "[libdefaults]\n"

@@ -78,6 +78,9 @@ private:
     int m_profile_fd = -1;   // the profile, a memory file libkrb5 reads as long as the context lives
 };
 
+// Whether a TCP connection to the endpoint can be made within the timeout.
+bool accepts_connections(const Endpoint& endpoint, std::chrono::milliseconds timeout);
+
 // Realm::principal_state on a realm of its own.
 krb5_error_code principal_state(const KerberosConfig& config, const std::string& principal);
 

@@ -239,6 +239,38 @@ TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChan
     EXPECT_TRUE(second.kinit("alice", kOld)) << "the silent service never passed it on";
 }
 
+// A realm that wants three character classes and a domain with its
+// complexity rule refuse a long password of lower-case letters: the report
+// says it is too simple, never too short. (The home, an embedded server
+// without the user, answers as such.)
+TEST(ProgramOnPolicies, ClassesAndComplexityReadAsTooSimple) {
+    std::string error;
+    RealmOptions classes;
+    classes.min_classes = 3;
+    MitRealm realm;
+    ASSERT_TRUE(realm.start(classes, error)) << error;
+    ASSERT_TRUE(realm.add_user("alice", kOld));
+    const bool with_domain = samba_unavailable().empty();
+    SambaDomain domain;
+    if (with_domain) {
+        DomainOptions complexity;
+        complexity.complexity = true;
+        ASSERT_TRUE(domain.start({{.name = "alice", .password = kOld}}, error, complexity)) << error;
+    }
+    std::string text = std::string("[workstation]\nhome = \"FS1\"\nlogin = \"alice\"\nattachments = [") +
+                       "{ server = \"FS1\" }, { server = \"REALM1\" }" +
+                       (with_domain ? ", { server = \"AD1\" }" : "") +
+                       "]\n\n[[servers]]\nname = \"FS1\"\nbindery = [\"FS1\", \"REALM1\", \"AD1\"]\n";
+    text += server_table("REALM1", "kerberos", realm.toml_fields("principal = \"name@REALM\"\n" + quick));
+    if (with_domain) text += server_table("AD1", "active-directory", domain.toml_fields(steady));
+    const RunResult run = run_change(text, kOld, "lowercaseonly");
+    ExpectNoFailures(run);
+    std::string expected = "User Is Not Valid on FS1|Password Too Simple on REALM1|";
+    if (with_domain) expected += "Password Too Simple on AD1|";
+    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
+    EXPECT_TRUE(realm.kinit("alice", kOld)) << "nothing changed";
+}
+
 // Each server is slow to carry out a change (slapd hashes with argon2 for
 // about 2 s, kadmind's password-quality module and the domain's check
 // password script wait), and a relay loses the link half a second after

@@ -16,8 +16,8 @@
 
 #include <ldap.h>
 
-#include "directory.h"
-#include "ldap_outcome.h"
+#include "ldap_probe.h"
+#include "ldap_transport.h"
 #include "slapd_fixture.h"
 
 namespace {
@@ -44,13 +44,13 @@ std::vector<std::unique_ptr<nwcalls::Transport>> attach_all(
         toml::table table =
             toml::parse("kind = \"directory\"\nname = \"" + name + "\"\n" + servers[i]->toml_fields());
         std::string error;
-        nwcalls::DirectoryServer server;
-        if (!nwcalls::read_directory_server(table, "servers[" + std::to_string(i + 1) + "]", server, error)) {
+        nwcalls::LdapServer server;
+        if (!nwcalls::read_ldap_server(table, "servers[" + std::to_string(i + 1) + "]", server, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             transports.push_back(nullptr);
             continue;
         }
-        transports.push_back(nwcalls::make_directory_transport(server, error));
+        transports.push_back(nwcalls::make_ldap_transport(server, error));
     }
     return transports;
 }
@@ -106,13 +106,13 @@ struct Floor {
 bool verify_all(const std::vector<std::unique_ptr<SlapdServer>>& servers, const char* password) {
     bool all = true;
     for (const auto& s : servers) {
-        nwcalls::DirectoryConfig config;
+        nwcalls::LdapConfig config;
         config.uri = s->uri();
         config.user_base = s->people_base();
         nwcalls::ldap::Session fresh;
-        all = nwcalls::ldap::settle(fresh, config, s->user_dn("alice"), "", password) ==
-                  nwcalls::ldap::Outcome::Changed &&
-              all;
+        all =
+            nwcalls::ldap::verify(fresh, config, s->user_dn("alice"), "", password) == nwcalls::Outcome::Changed &&
+            all;
     }
     return all;
 }

@@ -7,6 +7,7 @@
 
 #include "description.h"
 #include "in_place.h"
+#include "layout_check.h"
 #include "network.h"
 
 namespace {
@@ -21,6 +22,7 @@ void round_trip(const std::string& text, const nwcalls::Description& d, const nw
     toml::table document;
     // The reader accepted the text, so its hashes are where the parser says.
     if (!nwcalls::edit_user_hashes(text, d.document, server.name, changed, stored, document, error)) std::abort();
+    if (!layout_check::keeps_layout(text, stored, server.name, changed.name)) std::abort();
     nwcalls::Description again;
     if (!nwcalls::read_description(stored, "fuzz.toml", again, error)) std::abort();
     const nwcalls::FileServer* now = nwcalls::find_server(again.network, server.name);

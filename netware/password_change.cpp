@@ -100,12 +100,27 @@ void deselect_changed(const std::array<bool, kServerCount>& changed) {
         if (changed[i]) SendMessage(ServerList, LB_SETSEL, FALSE, ServerTable[i].row);
 }
 
+// The library's own codes, read by their full code before the low byte.
+struct ExtensionLine {
+    NWCCODE code;
+    const char* text;
+};
+
+constexpr std::array<ExtensionLine, 3> kExtensionLines{{
+    // The library could not learn whether the change was made: the line
+    // claims neither.
+    {NWE_OUTCOME_UNKNOWN, "Password May Have Changed on "},
+    // Refused by a rule that is neither length nor history.
+    {NWE_PASSWORD_TOO_SIMPLE, "Password Too Simple on "},
+    // Refused by a rule the library cannot tell: the line names none.
+    {NWE_PASSWORD_NOT_ACCEPTED, "Password Not Accepted on "},
+}};
+
 }   // namespace
 
 std::string ResultLine(NWCCODE code, const std::string& server_name) {
-    // The library could not learn whether the change was made: the line
-    // claims neither.
-    if (code == NWE_OUTCOME_UNKNOWN) return "Password May Have Changed on " + server_name;
+    for (const ExtensionLine& line : kExtensionLines)
+        if (line.code == code) return line.text + server_name;
     std::uint8_t low = code & 0xFF;
     for (const CodeLine& line : kCodeLines)
         if (line.low_byte == low) return line.text + server_name;

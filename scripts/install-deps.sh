@@ -34,6 +34,7 @@ test=(
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev   # make fuzz (libFuzzer)
   passwd                     # useradd, for the tests that race a second user
+  gdb                        # gcore: the test that no password outlives the report
 )
 
 # Building the Debian package: debhelper and lintian, and the test tools

@@ -39,6 +39,15 @@ inline constexpr NWCCODE NWE_TIMEOUT = 0x8870;               // the server did n
 // could not be learnt (its answer was lost and the server could not be
 // asked since). The caller must not report it as made, nor as not made.
 inline constexpr NWCCODE NWE_OUTCOME_UNKNOWN = 0x88FD;
+// Our own codes, read by their full code as NWE_OUTCOME_UNKNOWN is: the
+// server refused the new password by a rule of its password policy that is
+// neither length nor history (too few character classes, not complex
+// enough, in a dictionary); or by a rule the library cannot tell, so that
+// the caller's line claims no reason. A caller that reads the low byte
+// alone sees 0xD8, "too short", the nearest of NetWare's answers, for the
+// first, and an unknown answer for the second.
+inline constexpr NWCCODE NWE_PASSWORD_TOO_SIMPLE = 0x88D8;
+inline constexpr NWCCODE NWE_PASSWORD_NOT_ACCEPTED = 0x88D9;
 inline constexpr NWCCODE NWE_NO_MORE_ENTRIES = 0x89FC;   // the scan has nothing more
 inline constexpr NWCCODE NWE_STORE_FAILED = 0x89FE;      // a change could not be stored (reads as "locked")
 

@@ -278,7 +278,7 @@ bool readable_file(const std::string& path, std::string& why) {
     return regular;
 }
 
-bool read_directory_names(Fields& f, DirectoryConfig& c) {
+bool read_ldap_names(Fields& f, LdapConfig& c) {
     bool secure = false;
     if (!f.text("uri", c.uri)) return false;
     if (!is_server_uri(c.uri, secure))
@@ -294,11 +294,11 @@ bool read_directory_names(Fields& f, DirectoryConfig& c) {
     return true;
 }
 
-bool read_directory_fields(Fields& f, DirectoryConfig& c) {
+bool read_ldap_fields(Fields& f, LdapConfig& c) {
     std::string why;
     if (!f.only_keys({"name", "kind", "uri", "start_tls", "ca_file", "user_base", "user_attribute", "server_base",
                       "connect_timeout", "answer_timeout"}) ||
-        !f.flag("start_tls", c.start_tls) || !read_directory_names(f, c) ||
+        !f.flag("start_tls", c.start_tls) || !read_ldap_names(f, c) ||
         (f.has("ca_file") && !f.text("ca_file", c.ca_file)) || !f.seconds("connect_timeout", c.connect_timeout) ||
         !f.seconds("answer_timeout", c.answer_timeout)) {
         return false;
@@ -372,10 +372,10 @@ std::string host_of(std::string_view uri) {
 
 bool read_active_directory_server(Fields& f, ActiveDirectoryConfig& c) {
     std::string why;
-    DirectoryConfig& link = c.link;
+    LdapConfig& link = c.link;
     if (!f.only_keys({"name", "kind", "uri", "start_tls", "ca_file", "user_base", "domain", "kdc",
                       "kpasswd_server", "connect_timeout", "answer_timeout"}) ||
-        !f.flag("start_tls", link.start_tls) || !read_directory_names(f, link) ||
+        !f.flag("start_tls", link.start_tls) || !read_ldap_names(f, link) ||
         (f.has("ca_file") && !f.text("ca_file", link.ca_file)) ||
         (f.has("domain") && !f.text("domain", c.domain))) {
         return false;
@@ -424,9 +424,9 @@ bool read_server(const toml::table& table, const std::string& where, Description
     if (!f.name("name", name) || (f.has("kind") && !f.text("kind", kind))) return false;
     if (is_described(out, name)) return f.fail("name", "duplicate server \"" + name + "\"");
     if (kind == "directory") {
-        DirectoryServer server;
-        if (!read_directory_server(table, where, server, error)) return false;
-        add_named(out.directory_servers, out.directory_index, std::move(server));
+        LdapServer server;
+        if (!read_ldap_server(table, where, server, error)) return false;
+        add_named(out.ldap_servers, out.ldap_index, std::move(server));
         return true;
     }
     if (kind == "kerberos") {
@@ -451,7 +451,7 @@ bool read_server(const toml::table& table, const std::string& where, Description
 }
 
 bool is_described(const Description& d, std::string_view name) {
-    return find_server(d.network, name) != nullptr || find_directory_server(d, name) != nullptr ||
+    return find_server(d.network, name) != nullptr || find_ldap_server(d, name) != nullptr ||
            find_kerberos_server(d, name) != nullptr || find_active_directory_server(d, name) != nullptr;
 }
 
@@ -515,15 +515,14 @@ bool read_document(const toml::table& root, Description& out, std::string& error
 
 }   // namespace
 
-bool read_directory_server(const toml::table& table, const std::string& where, DirectoryServer& out,
-                           std::string& error) {
+bool read_ldap_server(const toml::table& table, const std::string& where, LdapServer& out, std::string& error) {
     Fields f(table, where, error);
     out.where = where;
-    return f.name("name", out.name) && read_directory_fields(f, out.config);
+    return f.name("name", out.name) && read_ldap_fields(f, out.config);
 }
 
-const DirectoryServer* find_directory_server(const Description& description, std::string_view name) {
-    return find_named(description.directory_servers, description.directory_index, name);
+const LdapServer* find_ldap_server(const Description& description, std::string_view name) {
+    return find_named(description.ldap_servers, description.ldap_index, name);
 }
 
 const KerberosServer* find_kerberos_server(const Description& description, std::string_view name) {

@@ -31,7 +31,7 @@ struct Workstation {
 // A directory server (kind = "directory"): where it is, how the link is
 // protected, where its users and file-server objects live, and how long to
 // wait for it.
-struct DirectoryConfig {
+struct LdapConfig {
     std::string uri;                                   // ldap://host:port/ or ldaps://host:port/
     bool start_tls = false;                            // StartTLS right after connecting (ldap:// only)
     std::string ca_file;                               // CA certificates for TLS; empty: the system's
@@ -42,10 +42,10 @@ struct DirectoryConfig {
     std::chrono::milliseconds answer_timeout{5000};    // for each answer of the server
 };
 
-struct DirectoryServer {
+struct LdapServer {
     std::string name;
     std::string where;   // its table in the description, "servers[2]", for later errors
-    DirectoryConfig config;
+    LdapConfig config;
 };
 
 // A Kerberos realm's password service (kind = "kerberos").
@@ -61,7 +61,7 @@ struct KerberosServer {
 // which users whom the domain does not let bind until they change their
 // password change it.
 struct ActiveDirectoryConfig {
-    DirectoryConfig link;
+    LdapConfig link;
     std::string domain;             // the domain's DNS name; users bind as NAME@domain
     krb::KerberosConfig kerberos;   // the realm (the domain in upper case), its KDC and kpasswd
 };
@@ -75,11 +75,11 @@ struct ActiveDirectoryServer {
 struct Description {
     Workstation workstation;
     Network network;   // the embedded servers
-    std::vector<DirectoryServer> directory_servers;
+    std::vector<LdapServer> ldap_servers;
     std::vector<KerberosServer> kerberos_servers;
     std::vector<ActiveDirectoryServer> active_directory_servers;
     // Each kind's servers by folded name: their places in the lists above.
-    std::unordered_map<std::string, std::size_t> directory_index, kerberos_index, active_directory_index;
+    std::unordered_map<std::string, std::size_t> ldap_index, kerberos_index, active_directory_index;
     toml::table document;   // the file as parsed, for rewriting it
 };
 
@@ -89,12 +89,11 @@ bool read_description(const std::string& text, const std::string& path, Descript
 
 // Reads one directory server's table (where names it in errors, e.g.
 // "servers[2]"), as read_description does.
-bool read_directory_server(const toml::table& table, const std::string& where, DirectoryServer& out,
-                           std::string& error);
+bool read_ldap_server(const toml::table& table, const std::string& where, LdapServer& out, std::string& error);
 
 // The server of that kind and name (ignoring case) the description names,
 // or null.
-const DirectoryServer* find_directory_server(const Description& description, std::string_view name);
+const LdapServer* find_ldap_server(const Description& description, std::string_view name);
 const KerberosServer* find_kerberos_server(const Description& description, std::string_view name);
 const ActiveDirectoryServer* find_active_directory_server(const Description& description, std::string_view name);
 

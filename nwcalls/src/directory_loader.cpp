@@ -26,19 +26,18 @@ const DirectoryFactory* factory_for(const std::string& where, std::string& error
 
 bool directory_support(const Description& d, std::string& error) {
     if (NWCALLS_DIRECTORY) return true;
-    return refuse_any(d.directory_servers, "directory", error) &&
-           refuse_any(d.kerberos_servers, "kerberos", error) &&
+    return refuse_any(d.ldap_servers, "directory", error) && refuse_any(d.kerberos_servers, "kerberos", error) &&
            refuse_any(d.active_directory_servers, "active-directory", error);
 }
 
-std::unique_ptr<Transport> open_directory_transport(const DirectoryServer& server, std::string& error) {
+std::unique_ptr<Transport> open_ldap_transport(const LdapServer& server, std::string& error) {
     const DirectoryFactory* factory = factory_for(server.where, error);
-    return factory == nullptr ? nullptr : factory->directory(server, error);
+    return factory == nullptr ? nullptr : factory->ldap(server, error);
 }
 
 std::unique_ptr<Transport> open_kerberos_transport(const KerberosServer& server, std::string& error) {
     const DirectoryFactory* factory = factory_for(server.where, error);
-    return factory == nullptr ? nullptr : factory->kerberos(server);
+    return factory == nullptr ? nullptr : factory->kerberos(server, error);
 }
 
 std::unique_ptr<Transport> open_active_directory_transport(const ActiveDirectoryServer& server,

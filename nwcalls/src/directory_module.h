@@ -1,25 +1,25 @@
 // The boundary between the library and the transports of directory services
 // (LDAP directories, Kerberos realms, Active Directory domains), which are a
-// module of their own (directory.so, linked with libldap and libkrb5) when
-// the library is built with directory support.
+// module of their own (directory.so, built from directory/, linked with
+// libldap and libkrb5) when the library is built with directory support.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "active_directory.h"
 #include "description.h"
-#include "directory.h"
-#include "kerberos.h"
 #include "transport.h"
 
 namespace nwcalls {
 
-// What the directory module's entry point returns.
+// What the directory module's entry point returns: one maker per kind. Each
+// returns the server's connection (not in use, saying why, when the server
+// cannot be reached), or null with error set (naming the field) when the
+// description asks for what cannot be put in place.
 struct DirectoryFactory {
-    decltype(&make_directory_transport) directory;
-    decltype(&make_kerberos_transport) kerberos;
-    decltype(&make_active_directory_transport) active_directory;
+    std::unique_ptr<Transport> (*ldap)(const LdapServer& server, std::string& error);
+    std::unique_ptr<Transport> (*kerberos)(const KerberosServer& server, std::string& error);
+    std::unique_ptr<Transport> (*active_directory)(const ActiveDirectoryServer& server, std::string& error);
 };
 
 // Whether the library was built with directory support; without, false
@@ -29,7 +29,7 @@ bool directory_support(const Description& description, std::string& error);
 
 // The transport of a server of one of the three kinds, through the module,
 // opened on first use. Null with error set when the module cannot be had.
-std::unique_ptr<Transport> open_directory_transport(const DirectoryServer& server, std::string& error);
+std::unique_ptr<Transport> open_ldap_transport(const LdapServer& server, std::string& error);
 std::unique_ptr<Transport> open_kerberos_transport(const KerberosServer& server, std::string& error);
 std::unique_ptr<Transport> open_active_directory_transport(const ActiveDirectoryServer& server,
                                                            std::string& error);

@@ -149,6 +149,68 @@ std::optional<Edit> inserting_previous(const std::string& text, const Positions&
     return Edit{line_end + 1, line_end + 1, "previous = " + value + (crlf ? "\r\n" : "\n")};
 }
 
+// Whether the array's text spans lines: its new elements then go on lines
+// of their own, indented as its first element is.
+bool is_multi_line(const std::string& text, std::size_t open, std::size_t close) {
+    return text.find('\n', open) < close;
+}
+
+// The edits that make an existing previous array hold hashes, element by
+// element: each old element's value is replaced where it stands, elements
+// beyond the old ones are added after the last (on lines of their own in a
+// multi-line array), and elements the rules no longer keep are taken out.
+// Comments, line breaks and spacing inside the array stay as they are.
+bool plan_previous_edits(const std::string& text, const Positions& at, const toml::array& array,
+                         const std::vector<std::string>& hashes, std::vector<Edit>& edits) {
+    std::optional<std::size_t> open = at.offset(array.source().begin), close = at.offset(array.source().end);
+    if (!open || !close || *close <= *open) return false;
+    const std::size_t kept = std::min(array.size(), hashes.size());
+    for (std::size_t i = 0; i < kept; ++i) {
+        std::optional<Edit> edit = replacing(at, array[i], quoted(hashes[i]));
+        if (!edit) return false;
+        edits.push_back(*edit);
+    }
+    if (array.size() > hashes.size()) {
+        // From the end of the last element kept (or the opening bracket)
+        // to the end of the last one there.
+        std::optional<std::size_t> from = kept > 0 ? at.offset(array[kept - 1].source().end) : *open + 1;
+        std::optional<std::size_t> to = at.offset(array[array.size() - 1].source().end);
+        if (!from || !to || *to < *from) return false;
+        edits.push_back(Edit{*from, *to, ""});
+        return true;
+    }
+    if (array.size() == hashes.size()) return true;
+    std::string added;
+    for (std::size_t i = kept; i < hashes.size(); ++i)
+        added += (i == kept ? "" : ", ") + quoted(hashes[i]);
+    if (array.empty()) {
+        edits.push_back(Edit{*open + 1, *open + 1, added});
+        return true;
+    }
+    std::optional<std::size_t> last_end = at.offset(array[array.size() - 1].source().end);
+    std::optional<std::size_t> first = at.offset(array[0].source().begin);
+    if (!last_end || !first) return false;
+    if (!is_multi_line(text, *open, *close)) {
+        edits.push_back(Edit{*last_end, *last_end, ", " + added});
+        return true;
+    }
+    // One new element a line, after the last element's line, with its
+    // indentation; a comma after the last element where it has none.
+    const std::size_t line_start = text.rfind('\n', *first) + 1;
+    const std::string indent = text.substr(line_start, *first - line_start);
+    const std::size_t after = text.find_first_not_of(" \t", *last_end);
+    const bool comma = after != std::string::npos && text[after] == ',';
+    const std::size_t line_end = text.find('\n', *last_end);
+    if (line_end == std::string::npos || line_end >= *close) return false;
+    const bool crlf = line_end > 0 && text[line_end - 1] == '\r';
+    if (!comma) edits.push_back(Edit{*last_end, *last_end, ","});
+    std::string lines;
+    for (std::size_t i = kept; i < hashes.size(); ++i)
+        lines += indent + quoted(hashes[i]) + (comma || i + 1 < hashes.size() ? "," : "") + (crlf ? "\r\n" : "\n");
+    edits.push_back(Edit{line_end + 1, line_end + 1, lines});
+    return true;
+}
+
 bool plan_edits(const std::string& text, const toml::table& user_table, const BinderyUser& user,
                 std::vector<Edit>& edits) {
     Positions at(text);
@@ -158,8 +220,10 @@ bool plan_edits(const std::string& text, const toml::table& user_table, const Bi
     if (!hash_edit) return false;
     edits.push_back(*hash_edit);
     if (!writes_previous(user_table, user)) return true;
-    std::string value = array_text(user.previous);
     const toml::node* previous = user_table.get("previous");
+    if (previous != nullptr && previous->is_array())
+        return plan_previous_edits(text, at, *previous->as_array(), user.previous, edits);
+    std::string value = array_text(user.previous);
     std::optional<Edit> previous_edit = previous != nullptr
                                             ? replacing(at, *previous, value)
                                             : inserting_previous(text, at, user_table, *hash, value);

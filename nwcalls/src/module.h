@@ -18,7 +18,7 @@ namespace nwcalls {
 
 // Bumped with every change of Transport or of a module's factory, so that a
 // module built for another library is refused rather than called.
-inline constexpr std::uint32_t module_abi = 2;
+inline constexpr std::uint32_t module_abi = 3;
 
 // What every module exports under the name "nwcalls_transport_module": its
 // factory for the library's abi, or null when it was built for another.

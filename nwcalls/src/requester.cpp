@@ -51,8 +51,7 @@ std::vector<Attachment> in_handle_order(const Workstation& w) {
 // (naming the field), when it cannot be made.
 std::unique_ptr<Transport> transport_for(const Description& d, const std::string& server,
                                          const std::shared_ptr<EmbeddedNetwork>& network, std::string& error) {
-    if (const DirectoryServer* directory = find_directory_server(d, server))
-        return open_directory_transport(*directory, error);
+    if (const LdapServer* directory = find_ldap_server(d, server)) return open_ldap_transport(*directory, error);
     if (const KerberosServer* realm = find_kerberos_server(d, server))
         return open_kerberos_transport(*realm, error);
     if (const ActiveDirectoryServer* domain = find_active_directory_server(d, server))
@@ -113,6 +112,13 @@ NWCCODE Requester::start_from(const std::shared_ptr<DescriptionFile>& file) {
         if (c.transport == nullptr) {
             report(path + ": " + error);
             return NWE_REQUESTER_FAILURE;
+        }
+        // A server the description attaches that could not be reached
+        // (or whose certificate failed) is not listed: say why.
+        if (c.attached_in_use && !c.transport->in_use()) {
+            const std::string why = c.transport->why_not_in_use();
+            report(c.transport->server_name() +
+                   ": left out at start: " + (why.empty() ? "it does not answer" : why));
         }
         m_connections.push_back(std::move(c));
     }

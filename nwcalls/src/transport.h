@@ -34,6 +34,12 @@ public:
     // at start-up is attached but not in use).
     virtual bool in_use() const = 0;
 
+    // Why a server of the description's that the workstation is attached
+    // to was found not in use at start-up (unreachable, a certificate that
+    // fails verification...), in a few words for the system log; empty
+    // when it is in use or nothing can be said. Never a secret.
+    virtual std::string why_not_in_use() const { return {}; }
+
     // The position-th object (counting from 0) of the server's bindery that
     // matches the pattern and type, in the order the server returns them.
     virtual NWCCODE scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,

@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "active_directory.h"
 #include "answers.h"
 #include "description.h"
+#include "ldap_session.h"
 #include "samba_domain.h"
 #include "slapd_fixture.h"
 
@@ -107,6 +109,85 @@ TEST_F(ActiveDirectory, EarlierPasswordIsAlreadyUsed) {
     ASSERT_EQ("0x0000", hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")));
     EXPECT_EQ(hex(NWE_PASSWORD_NOT_UNIQUE), hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")));
     EXPECT_TRUE(m_domain.can_bind("dee", "Second.Pass2"));
+}
+
+// A domain with its complexity rule on: each refusal reads as the rule the
+// new password breaks, never "too short" for a long password; and the
+// policy the transport reads where the domain names no reason (Windows) is
+// the domain's.
+TEST(ActiveDirectoryReasons, EachRuleHasItsLine) {
+    if (const std::string why = samba_unavailable(); !why.empty()) GTEST_SKIP() << "no Samba domain: " << why;
+    SambaDomain domain;
+    std::string error;
+    DomainOptions options;
+    options.complexity = true;
+    const std::string p = "Old.Pass1";
+    ASSERT_TRUE(domain.start({{.name = "bob", .password = p},
+                              {.name = "cid", .password = p},
+                              {.name = "dee", .password = p},
+                              {.name = "gus", .password = p, .young = true}},
+                             error, options))
+        << error;
+    auto t = domain_transport(domain.toml_fields(steady));
+    ASSERT_TRUE(t && t->in_use());
+    struct Case {
+        const char* what;
+        const char* user;
+        const char* new_password;
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {"7 characters, 8 wanted", "BOB", "Sh.rt99", NWE_PASSWORD_TOO_SHORT},
+        {"13 lower-case characters", "CID", "lowercaseonly", NWE_PASSWORD_TOO_SIMPLE},
+        {"the current password again", "DEE", "Old.Pass1", NWE_PASSWORD_NOT_UNIQUE},
+        {"a fine-grained policy's minimum age", "GUS", "New.Pass1", NWE_NO_ACCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(hex(c.code), hex(t->change_password(c.user, OT_USER, p, c.new_password)));
+    }
+    EXPECT_TRUE(domain.can_bind("cid", p)) << "nothing changed";
+
+    LdapConfig link;
+    link.uri = "ldaps://" + domain.address() + "/";
+    link.ca_file = domain.ca_file();
+    link.user_base = kUsersBase;
+    ldap::Session session;
+    ASSERT_EQ(NWE_OK, session.open(link));
+    ASSERT_EQ(LDAP_SUCCESS, session.bind(std::string("bob@") + kDomain, p).result);
+    const ad::PasswordPolicy policy =
+        ad::read_password_policy(session, "CN=bob," + std::string(kUsersBase), kUsersBase);
+    EXPECT_TRUE(policy.known);
+    EXPECT_EQ(8, policy.min_length);
+    EXPECT_TRUE(policy.complexity);
+    EXPECT_EQ(3, policy.history);
+    EXPECT_EQ(0, policy.min_age);
+    EXPECT_LT(0, policy.last_set);
+}
+
+// A user who must change her password first goes through the domain's
+// kpasswd; the domain takes 2 s over each change (its check password
+// script), the link is lost 0.5 s after the request reached it, and the
+// domain goes on and makes the change. No line may then say "not changed".
+TEST(ActiveDirectorySlow, LinkLostWhileTheDomainIsAtWorkIsNeverNotChanged) {
+    if (const std::string why = samba_unavailable(); !why.empty()) GTEST_SKIP() << "no Samba domain: " << why;
+    SambaDomain domain;
+    std::string error;
+    DomainOptions options;
+    options.slow_change_ms = 2000;
+    options.complexity = true;   // Samba runs the script only with its complexity rule
+    ASSERT_TRUE(domain.start({{.name = "kim", .password = "Old.Pass1", .must_change = true}}, error, options))
+        << error;
+    // Every link: a client that sends the request again on a new link
+    // loses that one too.
+    TcpRelay relay(464, TcpRelay::Fault::CutEveryLinkWhenServerStalls, 500, domain.address());
+    ASSERT_TRUE(relay.start(error)) << error;
+    auto t = domain_transport(domain.toml_fields("kpasswd_server = \"127.0.0.1:" + std::to_string(relay.port()) +
+                                                 "\"\nconnect_timeout = 2\nanswer_timeout = 6\n"));
+    ASSERT_TRUE(t && t->in_use());
+    EXPECT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "Old.Pass1", "New.Pass1")));
+    EXPECT_TRUE(eventually([&] { return domain.can_bind("kim", "New.Pass1"); }, 15s))
+        << "the domain made the change";
 }
 
 // Needs no domain: a listener that accepts and never answers the TLS

@@ -56,7 +56,7 @@ TEST(ActiveDirectoryCodes, RefusedChangesByTheirLeadingCode) {
         {LDAP_CONSTRAINT_VIOLATION,
          "0000052D: Constraint violation - check_password_restrictions: the password does not meet the complexity "
          "criteria!",
-         NWE_PASSWORD_TOO_SHORT},
+         NWE_PASSWORD_TOO_SIMPLE},
         {LDAP_CONSTRAINT_VIOLATION,
          "0000052D: Constraint violation - check_password_restrictions: the password was already used (in "
          "history)!",
@@ -64,10 +64,11 @@ TEST(ActiveDirectoryCodes, RefusedChangesByTheirLeadingCode) {
         {LDAP_CONSTRAINT_VIOLATION,
          "0000052D: Constraint violation - check_password_restrictions: password is too young to change!",
          NWE_NO_ACCESS},
-        // Windows says no more than the code.
+        // Windows says no more than the code: without its policy the line
+        // claims no reason.
         {LDAP_CONSTRAINT_VIOLATION,
          "0000052D: AtrErr: DSID-03191083, #1:\n\t0: 0000052D: DSID-03191083, problem 1005",
-         NWE_PASSWORD_TOO_SHORT},
+         NWE_PASSWORD_NOT_ACCEPTED},
         {LDAP_CONSTRAINT_VIOLATION,
          "00000056: Constraint violation - check_password_restrictions: The old password specified doesn't match!",
          NWE_BAD_PASSWORD},
@@ -81,6 +82,49 @@ TEST(ActiveDirectoryCodes, RefusedChangesByTheirLeadingCode) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(hex(c.code), hex(ad::change_code({c.result, PP_noError, c.text})));
     }
+}
+
+// Windows' 0000052D names no reason: the domain's policy, read after the
+// refusal, shows which rule the new password breaks.
+TEST(ActiveDirectoryCodes, PolicyTellsWhyWindowsRefused) {
+    const char* const windows = "0000052D: AtrErr: DSID-03191083, #1:\n\t0: 0000052D: DSID-03191083, problem 1005";
+    const long long day = 864000000000LL, now = 133000000000000000LL;
+    ad::PasswordPolicy domain{true, 8, true, 24, day, now - 2 * day};
+    ad::PasswordPolicy young = domain, plain = domain, no_history = domain;
+    young.last_set = now - day / 2;
+    plain.complexity = false;
+    no_history.history = 0;
+    ad::PasswordPolicy unread;
+    struct Case {
+        const char* what;
+        const ad::PasswordPolicy& policy;
+        const char* password;
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {"changed half a day ago, a day's minimum age", young, "Long.Enough9", NWE_NO_ACCESS},
+        {"7 characters, 8 wanted", domain, "Sh.rt99", NWE_PASSWORD_TOO_SHORT},
+        {"13 lower-case characters, complexity on", domain, "lowercaseonly", NWE_PASSWORD_TOO_SIMPLE},
+        {"three classes but the account name", domain, "Alice.2024x", NWE_PASSWORD_TOO_SIMPLE},
+        {"upper case, lower case and Latin-1 letters count as such", domain,
+         "\xc9t\xe9"
+         "Abcdefg",
+         NWE_PASSWORD_TOO_SIMPLE},
+        {"13 lower-case characters, complexity off: the history is left", plain, "lowercaseonly",
+         NWE_PASSWORD_NOT_UNIQUE},
+        {"no rule broken and no history", no_history, "Good.Pass99", NWE_PASSWORD_NOT_ACCEPTED},
+        {"a user who must change is not held by the minimum age", ad::PasswordPolicy{true, 8, true, 24, day, 0},
+         "Good.Pass99", NWE_PASSWORD_NOT_UNIQUE},
+        {"the policy could not be read", unread, "x", NWE_PASSWORD_NOT_ACCEPTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(hex(c.code), hex(ad::restriction_code(windows, c.policy, c.password, "ALICE", now)));
+    }
+    // Where the server names the reason (Samba), that decides.
+    EXPECT_EQ(hex(NWE_NO_ACCESS),
+              hex(ad::restriction_code("0000052D: Constraint violation - password is too young to change!", domain,
+                                       "Sh.rt99", "ALICE", now)));
 }
 
 TEST(ActiveDirectoryCodes, PasswordValueIsQuotedUtf16le) {

@@ -239,5 +239,103 @@ TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChan
     EXPECT_TRUE(second.kinit("alice", kOld)) << "the silent service never passed it on";
 }
 
+// A realm that wants three character classes and a domain with its
+// complexity rule refuse a long password of lower-case letters: the report
+// says it is too simple, never too short. (The home, an embedded server
+// without the user, answers as such.)
+TEST(ProgramOnPolicies, ClassesAndComplexityReadAsTooSimple) {
+    std::string error;
+    RealmOptions classes;
+    classes.min_classes = 3;
+    MitRealm realm;
+    ASSERT_TRUE(realm.start(classes, error)) << error;
+    ASSERT_TRUE(realm.add_user("alice", kOld));
+    const bool with_domain = samba_unavailable().empty();
+    SambaDomain domain;
+    if (with_domain) {
+        DomainOptions complexity;
+        complexity.complexity = true;
+        ASSERT_TRUE(domain.start({{.name = "alice", .password = kOld}}, error, complexity)) << error;
+    }
+    std::string text = std::string("[workstation]\nhome = \"FS1\"\nlogin = \"alice\"\nattachments = [") +
+                       "{ server = \"FS1\" }, { server = \"REALM1\" }" +
+                       (with_domain ? ", { server = \"AD1\" }" : "") +
+                       "]\n\n[[servers]]\nname = \"FS1\"\nbindery = [\"FS1\", \"REALM1\", \"AD1\"]\n";
+    text += server_table("REALM1", "kerberos", realm.toml_fields("principal = \"name@REALM\"\n" + quick));
+    if (with_domain) text += server_table("AD1", "active-directory", domain.toml_fields(steady));
+    const RunResult run = run_change(text, kOld, "lowercaseonly");
+    ExpectNoFailures(run);
+    std::string expected = "User Is Not Valid on FS1|Password Too Simple on REALM1|";
+    if (with_domain) expected += "Password Too Simple on AD1|";
+    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
+    EXPECT_TRUE(realm.kinit("alice", kOld)) << "nothing changed";
+}
+
+// Each server is slow to carry out a change (slapd hashes with argon2 for
+// about 2 s, kadmind's password-quality module and the domain's check
+// password script wait), and a relay loses the link half a second after
+// the request reached it; each server goes on and makes the change. Every
+// line must say so, and the new password then works everywhere. (The
+// domain's user must change her password first, so her change goes
+// through the domain's kpasswd, as a realm's does.)
+TEST(ProgramOnSlowServers, LinksLostWhileTheServersAreAtWorkReadAsChanged) {
+    std::string error;
+    SlapdOptions directory;
+    directory.min_length = 8;
+    directory.slow_hash = true;
+    directory.users = {{"alice", kOld, true}};
+    directory.servers = {"FS1", "REALM1", "AD1"};
+    SlapdServer slapd;
+    ASSERT_TRUE(slapd.start(directory, error)) << error;
+    RealmOptions realm_options;
+    realm_options.slow_change_ms = 1500;
+    MitRealm realm;
+    ASSERT_TRUE(realm.start(realm_options, error)) << error;
+    ASSERT_TRUE(realm.add_user("alice", kOld));
+    const bool with_domain = samba_unavailable().empty();
+    SambaDomain domain;
+    if (with_domain) {
+        DomainOptions slow;
+        slow.slow_change_ms = 2000;
+        slow.complexity = true;   // Samba runs the script only with its complexity rule
+        ASSERT_TRUE(domain.start({{.name = "alice", .password = kOld, .must_change = true}}, error, slow))
+            << error;
+    }
+    using Fault = TcpRelay::Fault;
+    ListenerProcess to_slapd(slapd.port(), Fault::CutWhenServerStalls, 500);
+    ListenerProcess to_kadmind(realm.kpasswd_port(), Fault::CutEveryLinkWhenServerStalls, 300);
+    ListenerProcess to_domain(464, Fault::CutEveryLinkWhenServerStalls, 500,
+                              with_domain ? domain.address() : "127.0.0.1");
+    ASSERT_TRUE(to_slapd.start(error) && to_kadmind.start(error) && to_domain.start(error)) << error;
+
+    std::string text = std::string("[workstation]\nhome = \"FS1\"\nlogin = \"alice\"\nattachments = [") +
+                       "{ server = \"FS1\" }, { server = \"REALM1\" }" +
+                       (with_domain ? ", { server = \"AD1\" }" : "") + "]\n";
+    text += server_table("FS1", "directory",
+                         "uri = \"" + to_slapd.uri() + "\"\nuser_base = \"" + slapd.people_base() +
+                             "\"\nserver_base = \"" + slapd.servers_base() + "\"\nanswer_timeout = 8\n");
+    text +=
+        server_table("REALM1", "kerberos",
+                     "realm = \"" + realm.realm() + "\"\nkdc = \"127.0.0.1:" + std::to_string(realm.kdc_port()) +
+                         "\"\nkpasswd_server = \"127.0.0.1:" + std::to_string(to_kadmind.port()) +
+                         "\"\nprincipal = \"name@REALM\"\nanswer_timeout = 4\n");
+    if (with_domain)
+        text +=
+            server_table("AD1", "active-directory",
+                         domain.toml_fields("kpasswd_server = \"127.0.0.1:" + std::to_string(to_domain.port()) +
+                                            "\"\nconnect_timeout = 2\nanswer_timeout = 6\n"));
+    const RunResult run = run_change(text, kOld, "New.Pass9x");
+    ExpectNoFailures(run);
+    std::string expected = "Password Changed on FS1|Password Changed on REALM1|";
+    if (with_domain) expected += "Password Changed on AD1|";
+    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
+    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_TRUE(slapd.can_bind(slapd.user_dn("alice"), "New.Pass9x"));
+    EXPECT_TRUE(realm.kinit("alice", "New.Pass9x"));
+    if (with_domain) {
+        EXPECT_TRUE(domain.can_bind("alice", "New.Pass9x"));
+    }
+}
+
 }   // namespace
 }   // namespace kelvora_test

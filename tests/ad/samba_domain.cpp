@@ -61,8 +61,9 @@ int samba_tool(const std::vector<std::string>& arguments, const std::string& log
 
 // The DC's configuration: everything it writes under dir, so that two of
 // them never meet in /run/samba; only LDAP and the KDC (with kpasswd).
-std::string smb_conf_text(const std::string& dir, const std::string& address, const TestCa& ca) {
-    const std::vector<std::pair<std::string, std::string>> settings = {
+std::string smb_conf_text(const std::string& dir, const std::string& address, const TestCa& ca,
+                          const DomainOptions& options) {
+    std::vector<std::pair<std::string, std::string>> settings = {
         {"netbios name", "DC1"},
         {"realm", kRealm},
         {"workgroup", "KELVORA"},
@@ -88,6 +89,7 @@ std::string smb_conf_text(const std::string& dir, const std::string& address, co
         {"tls certfile", ca.cert_file},
         {"tls cafile", ca.ca_file},
     };
+    if (options.slow_change_ms > 0) settings.push_back({"check password script", dir + "/slow_check.sh"});
     std::string text = "[global]\n";
     for (const auto& [key, value] : settings)
         text += key + " = " + value + "\n";
@@ -191,7 +193,8 @@ bool SambaDomain::claim_address(std::string& error) {
     return false;
 }
 
-bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error) {
+bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error, const DomainOptions& options) {
+    m_options = options;
     if (!copy_template(error) || !claim_address(error)) return false;
     // Samba's own certificate names only the DC's host name: a verified
     // ldaps://127.0.0.N/ needs one for the address.
@@ -199,7 +202,23 @@ bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error
     std::filesystem::create_directories(tls);
     if (!m_ca.make(tls, error, m_address)) return false;
     chmod(m_ca.key_file.c_str(), 0600);
-    write_text(smb_conf(), smb_conf_text(m_dir.path(), m_address, m_ca));
+    write_text(smb_conf(), smb_conf_text(m_dir.path(), m_address, m_ca, m_options));
+    if (options.slow_change_ms > 0) {
+        // Samba hands the script the new password on standard input; it
+        // reads it, waits, and accepts.
+        const std::string script = m_dir.file("slow_check.sh");
+        write_text(script, "#!/bin/sh\ncat >/dev/null\nsleep " + std::to_string(options.slow_change_ms / 1000) +
+                               "." + std::to_string(options.slow_change_ms % 1000 / 100) + "\nexit 0\n");
+        chmod(script.c_str(), 0755);
+    }
+    if (options.complexity &&
+        samba_tool({"domain", "passwordsettings", "set", "-H" + m_dir.file("private/sam.ldb"),
+                    "--configfile=" + smb_conf(), "--complexity=on"},
+                   m_dir.file("users.log")) != 0) {
+        error =
+            "samba-tool domain passwordsettings set --complexity=on failed: " + read_text(m_dir.file("users.log"));
+        return false;
+    }
     for (const DomainUser& user : users)
         if (!add_user(user, error)) return false;
     if (!launch(error)) return false;
@@ -211,7 +230,10 @@ bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error
 }
 
 bool SambaDomain::launch(std::string& error) {
-    m_pid = start_child({"samba", "-i", "-M", "single", "--configfile=" + smb_conf()},
+    // One process is enough, but it does one thing at a time: a domain
+    // whose changes are slow must go on answering its KDC meanwhile.
+    const std::string model = m_options.slow_change_ms > 0 ? "prefork" : "single";
+    m_pid = start_child({"samba", "-i", "-M", model, "--configfile=" + smb_conf()},
                         {kSambaEnvironment, "", m_dir.file("samba.out")});
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {

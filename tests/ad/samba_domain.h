@@ -42,6 +42,11 @@ struct DomainUser {
     bool young = false;   // under a policy whose minimum password age is one day
 };
 
+struct DomainOptions {
+    bool complexity = false;   // the domain's complexity rule on
+    int slow_change_ms = 0;    // every password change waits this long (a check password script that sleeps)
+};
+
 class SambaDomain {
 public:
     SambaDomain() = default;
@@ -51,7 +56,7 @@ public:
 
     // Copies the template, adds the users, picks a free loopback address,
     // makes the certificate and starts samba; waits until LDAPS answers.
-    bool start(const std::vector<DomainUser>& users, std::string& error);
+    bool start(const std::vector<DomainUser>& users, std::string& error, const DomainOptions& options = {});
     void stop();
 
     const std::string& address() const { return m_address; }
@@ -72,6 +77,7 @@ private:
     std::string smb_conf() const { return m_dir.file("etc/smb.conf"); }
 
     TempDir m_dir;
+    DomainOptions m_options;
     TestCa m_ca;   // its CA and a certificate for the address
     std::string m_address;
     int m_address_lock = -1;

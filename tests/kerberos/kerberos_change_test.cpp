@@ -137,7 +137,8 @@ TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
         {"changed", "ann", "", "Old.pass1", "New.pass1", NWE_OK, true},
         {"typed case is kept", "bob", "", "Old.pass1", "MiXed.Case9", NWE_OK, true},
         {"too short", "cid", "", "Old.pass1", "Sh.1", NWE_PASSWORD_TOO_SHORT, false},
-        {"too few character classes", "dee", "", "Old.pass1", "lowercaseonly", NWE_PASSWORD_TOO_SHORT, false},
+        {"too few character classes: long enough", "dee", "", "Old.pass1", "lowercaseonly",
+         NWE_PASSWORD_TOO_SIMPLE, false},
         {"the current password again", "eve", "", "Old.pass1", "Old.pass1", NWE_PASSWORD_NOT_UNIQUE, false},
         {"wrong old password", "fay", "", "Wrong.pass1", "New.pass1", NWE_BAD_PASSWORD, false},
         {"unknown user", "", "", "Old.pass1", "New.pass1", NWE_NO_SUCH_OBJECT, false},
@@ -200,9 +201,29 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
         ASSERT_TRUE(t->in_use());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(hex(c.code), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        // Each wait once: the answer timeout (1 s), and what settling needs.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
         EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
     }
+}
+
+// The realm's first KDC accepts and never answers: the second one is asked
+// after the first one's timeouts, and asked first from then on, so the
+// change costs those timeouts once.
+TEST_F(KerberosRealm, SilentFirstKdcLetsTheSecondChangeThePassword) {
+    ASSERT_TRUE(m_realm.add_user("max", "Old.pass1"));
+    SilentListener silent;
+    std::string error;
+    ASSERT_TRUE(silent.start(error)) << error;
+    nwcalls::KerberosServer server = server_for(m_realm, silent.port(), m_realm.kpasswd_port());
+    server.config.kdcs.push_back({"127.0.0.1", m_realm.kdc_port()});
+    server.config.connect_timeout = server.config.answer_timeout = 2s;
+    auto t = make_kerberos_transport(server);
+    ASSERT_TRUE(t->in_use());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("0x0000", hex(t->change_password("MAX", OT_USER, "Old.pass1", "New.pass1")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(m_realm.kinit("max", "New.pass1"));
 }
 
 // What an Active Directory domain's KDC is asked to tell an unknown user
@@ -239,6 +260,42 @@ TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     EXPECT_TRUE(m_realm.kinit("ned", "New.pass1"));
     EXPECT_FALSE(m_realm.kinit("ned", "Old.pass1"));
+}
+
+// kadmind takes 1.5 s over each change; the link to it is lost 0.3 s after
+// the request reached it, and it goes on and makes the change. No line may
+// then say "not changed".
+TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged) {
+    MitRealm realm;
+    RealmOptions options;
+    options.slow_change_ms = 1500;
+    std::string error;
+    ASSERT_TRUE(realm.start(options, error)) << error;
+    struct Case {
+        const char* what;
+        const char* user;
+        std::chrono::milliseconds timeout;   // connect and answer
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {"the budget covers the service's work", "amy", 3s, NWE_OK},
+        {"the budget ends before the service is done", "ben", 500ms, NWE_OUTCOME_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(realm.add_user(c.user, "Old.pass1"));
+        TcpRelay relay(realm.kpasswd_port(), TcpRelay::Fault::CutEveryLinkWhenServerStalls, 300);
+        ASSERT_TRUE(relay.start(error)) << error;
+        nwcalls::KerberosServer server = server_for(realm, realm.kdc_port(), relay.port());
+        server.config.connect_timeout = server.config.answer_timeout = c.timeout;
+        auto t = make_kerberos_transport(server);
+        std::string upper = c.user;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_TRUE(eventually([&] { return realm.kinit(c.user, "New.pass1"); }, 10s))
+            << "kadmind made the change";
+    }
 }
 
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {

@@ -58,6 +58,7 @@ std::string MitRealm::environment_config() const {
 
 bool MitRealm::start(const RealmOptions& options, std::string& error) {
     m_realm = options.realm;
+    m_slow_change_ms = options.slow_change_ms;
     if (dir().empty()) {
         error = "no temporary directory";
         return false;
@@ -85,13 +86,14 @@ bool MitRealm::launch(std::string& error) {
     const std::string at = "127.0.0.1:";
     const std::string kdc = at + std::to_string(m_kdc_port), kpasswd = at + std::to_string(m_kpasswd_port),
                       kadmin = at + std::to_string(m_kadmin_port);
-    write_text(d + "/kdc.conf", "[kdcdefaults]\n kdc_listen = " + kdc + "\n kdc_tcp_listen = " + kdc +
-                                    "\n[realms]\n " + m_realm + " = {\n  database_name = " + d +
-                                    "/principal\n  key_stash_file = " + d + "/stash\n  acl_file = " + d +
-                                    "/kadm5.acl\n  kdc_listen = " + kdc + "\n  kdc_tcp_listen = " + kdc +
-                                    "\n  kpasswd_listen = " + kpasswd + "\n  kadmind_listen = " + kadmin +
-                                    "\n  max_life = 1h\n }\n[logging]\n kdc = FILE:" + d +
-                                    "/kdc.log\n admin_server = FILE:" + d + "/kadmind.log\n");
+    write_text(
+        d + "/kdc.conf",
+        "[kdcdefaults]\n kdc_listen = " + kdc + "\n kdc_tcp_listen = " + kdc + "\n[realms]\n " + m_realm +
+            " = {\n  database_name = " + d + "/principal\n  key_stash_file = " + d + "/stash\n  acl_file = " + d +
+            "/kadm5.acl\n  kdc_listen = " + kdc + "\n  kdc_tcp_listen = " + kdc + "\n  kpasswd_listen = " +
+            kpasswd + "\n  kadmind_listen = " + kadmin + "\n  max_life = 1h\n }\n[logging]\n kdc = FILE:" + d +
+            "/kdc.log\n admin_server = FILE:" + d + "/kadmind.log\n" +
+            (m_slow_change_ms > 0 ? "[plugins]\n pwqual = {\n  module = slow:" KELVORA_SLOW_PWQUAL "\n }\n" : ""));
     write_text(d + "/krb5.conf", "[libdefaults]\n default_realm = " + m_realm +
                                      "\n dns_lookup_kdc = false\n[realms]\n " + m_realm + " = {\n  kdc = " + kdc +
                                      "\n  admin_server = " + kadmin + "\n  kpasswd_server = " + kpasswd +
@@ -104,8 +106,10 @@ bool MitRealm::launch(std::string& error) {
         error = "kdb5_util create failed: " + read_text(d + "/kdb5_util.log");
         return false;
     }
-    const ChildOptions daemon{
-        {environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf"}, "", d + "/daemons.log"};
+    const ChildOptions daemon{{environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf",
+                               "KELVORA_PWQUAL_DELAY_MS=" + std::to_string(m_slow_change_ms)},
+                              "",
+                              d + "/daemons.log"};
     m_kdc = start_child({"krb5kdc", "-n", "-r", m_realm}, daemon);
     m_kadmind = start_child({"kadmind", "-nofork", "-r", m_realm}, daemon);
     const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -15,9 +15,10 @@ namespace kelvora_test {
 
 struct RealmOptions {
     std::string realm = "KELVORA.TEST";
-    int min_length = 8;    // the users' policy
-    int history = 3;       // passwords remembered, the current one included
-    int min_classes = 1;   // character classes a new password needs
+    int min_length = 8;       // the users' policy
+    int history = 3;          // passwords remembered, the current one included
+    int min_classes = 1;      // character classes a new password needs
+    int slow_change_ms = 0;   // kadmind waits this long before it carries out a password change
 };
 
 class MitRealm {
@@ -57,6 +58,7 @@ private:
 
     TempDir m_dir;
     std::string m_realm;
+    int m_slow_change_ms = 0;
     int m_kdc_port = 0, m_kpasswd_port = 0, m_kadmin_port = 0;
     pid_t m_kdc = -1, m_kadmind = -1;
 };

@@ -12,7 +12,7 @@
 namespace {
 
 using nwcalls::Description;
-using nwcalls::DirectoryConfig;
+using nwcalls::LdapConfig;
 
 // FS1 embedded and home; FS2 the directory server of the given fields,
 // attached or not.
@@ -36,10 +36,10 @@ TEST(DirectoryDescription, FullTableIsRead) {
                  "server_base = \"ou=servers,dc=fs1,dc=test\"\nconnect_timeout = 2\nanswer_timeout = 0.5\n"),
         "net.toml", d, error))
         << error;
-    ASSERT_EQ(1u, d.directory_servers.size());
-    const DirectoryConfig& c = d.directory_servers[0].config;
-    EXPECT_EQ("FS2", d.directory_servers[0].name);
-    EXPECT_EQ("servers[2]", d.directory_servers[0].where);
+    ASSERT_EQ(1u, d.ldap_servers.size());
+    const LdapConfig& c = d.ldap_servers[0].config;
+    EXPECT_EQ("FS2", d.ldap_servers[0].name);
+    EXPECT_EQ("servers[2]", d.ldap_servers[0].where);
     EXPECT_EQ("ldap://fs1.example:389/", c.uri);
     EXPECT_TRUE(c.start_tls);
     EXPECT_EQ(ca, c.ca_file);
@@ -54,7 +54,7 @@ TEST(DirectoryDescription, DefaultsOfAMinimalTable) {
     Description d;
     std::string error;
     ASSERT_TRUE(nwcalls::read_description(document(minimal), "net.toml", d, error)) << error;
-    const DirectoryConfig& c = d.directory_servers.at(0).config;
+    const LdapConfig& c = d.ldap_servers.at(0).config;
     EXPECT_FALSE(c.start_tls);
     EXPECT_EQ("uid", c.user_attribute);
     EXPECT_TRUE(c.server_base.empty());

@@ -60,24 +60,27 @@ TEST(DirectoryStaleLink, ClosedLinksAreOpenedAfreshBeforeTheChange) {
 TEST(DirectoryOutcome, LostAndFalseAnswersAreSettledByBinding) {
     struct Case {
         const char* what;
-        LdapRelay::Fault fault;
+        TcpRelay::Fault fault;
         int delay_ms;
         NWCCODE code;
         bool changed;   // on the real server
     };
     const Case cases[] = {
-        {"answer late but within a second wait", LdapRelay::Fault::AnswerLate, 1500, NWE_OK, true},
-        {"change made, answer lost", LdapRelay::Fault::AnswerLost, 0, NWE_OK, true},
-        {"request lost, then the link closed", LdapRelay::Fault::RequestLostAndClose, 0, NWE_CONN_DROPPED, false},
-        {"request lost, the link silent", LdapRelay::Fault::RequestLost, 0, NWE_OUTCOME_UNKNOWN, false},
-        {"success answered, nothing changed", LdapRelay::Fault::FalseSuccess, 0, 0x89FE, false},
+        {"answer late but within a second wait", TcpRelay::Fault::AnswerLate, 1500, NWE_OK, true},
+        {"change made, answer lost", TcpRelay::Fault::AnswerLost, 0, NWE_OK, true},
+        // The link's loss says nothing of what the server does with the
+        // request: the line claims neither outcome.
+        {"request lost, then the link closed", TcpRelay::Fault::RequestLostAndClose, 0, NWE_OUTCOME_UNKNOWN,
+         false},
+        {"request lost, the link silent", TcpRelay::Fault::RequestLost, 0, NWE_OUTCOME_UNKNOWN, false},
+        {"success answered, nothing changed", TcpRelay::Fault::FalseSuccess, 0, 0x89FE, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SlapdServer server;
         std::string error;
         ASSERT_TRUE(server.start(file_server_options(1), error)) << error;
-        LdapRelay relay(server.port(), c.fault, c.delay_ms);
+        TcpRelay relay(server.port(), c.fault, c.delay_ms);
         ASSERT_TRUE(relay.start(error)) << error;
         auto transport = directory_transport(
             "FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() + "\"\n" + quick);
@@ -87,6 +90,58 @@ TEST(DirectoryOutcome, LostAndFalseAnswersAreSettledByBinding) {
         EXPECT_EQ(!c.changed, server.can_bind(server.user_dn("alice"), "ALICE1"));
         EXPECT_LE(2u, relay.connections()) << "the outcome is settled on a fresh connection";
     }
+}
+
+// slapd hashes the new password for about 2 s; the link is lost half a
+// second after the request reached it, and slapd goes on and commits the
+// change. No line may then say "not changed": within the budget the new
+// password is seen to work, and a budget too short for that claims neither.
+TEST(DirectoryOutcome, LinkLostWhileTheServerIsAtWorkIsNeverNotChanged) {
+    struct Case {
+        const char* what;
+        const char* timeouts;
+        NWCCODE code;
+    };
+    const Case cases[] = {
+        {"the budget covers the server's work", "connect_timeout = 1\nanswer_timeout = 8\n", NWE_OK},
+        {"the budget ends before the server is done", "connect_timeout = 1\nanswer_timeout = 1\n",
+         NWE_OUTCOME_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlapdOptions o = file_server_options(1);
+        o.slow_hash = true;
+        SlapdServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(o, error)) << error;
+        TcpRelay relay(server.port(), TcpRelay::Fault::CutWhenServerStalls, 500);
+        ASSERT_TRUE(relay.start(error)) << error;
+        auto transport = directory_transport(
+            "FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() + "\"\n" + c.timeouts);
+        ASSERT_TRUE(transport && transport->in_use());
+        EXPECT_EQ(hex(c.code), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Slow.Hash9")));
+        EXPECT_TRUE(eventually([&] { return server.can_bind(server.user_dn("alice"), "Slow.Hash9"); }, 10s))
+            << "slapd made the change";
+    }
+}
+
+// A server that answers the bind and never the change: its line comes
+// once the answer timeout has passed and the new password was checked,
+// not after waiting twice.
+TEST(DirectoryOutcome, UnansweredChangeCostsTheAnswerTimeoutOnce) {
+    SlapdServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(file_server_options(1), error)) << error;
+    TcpRelay relay(server.port(), TcpRelay::Fault::RequestLost);
+    ASSERT_TRUE(relay.start(error)) << error;
+    auto transport =
+        directory_transport("FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() +
+                                       "\"\nconnect_timeout = 1\nanswer_timeout = 2\n");
+    ASSERT_TRUE(transport && transport->in_use());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(hex(NWE_OUTCOME_UNKNOWN),
+              hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Never.Sent9")));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
 }
 
 // Where anonymous users may bind but not read the entries, a search finds

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "directory.h"
 #include "hex_code.h"
+#include "ldap_transport.h"
 #include "slapd_fixture.h"
 
 namespace kelvora_test {
@@ -40,12 +40,12 @@ inline std::unique_ptr<nwcalls::Transport> directory_transport(const std::string
         return nullptr;
     }
     std::string error;
-    nwcalls::DirectoryServer server;
-    if (!nwcalls::read_directory_server(table, "servers[1]", server, error)) {
+    nwcalls::LdapServer server;
+    if (!nwcalls::read_ldap_server(table, "servers[1]", server, error)) {
         ADD_FAILURE() << error;
         return nullptr;
     }
-    auto transport = nwcalls::make_directory_transport(server, error);
+    auto transport = nwcalls::make_ldap_transport(server, error);
     EXPECT_TRUE(transport) << error;
     return transport;
 }

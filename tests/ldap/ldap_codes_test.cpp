@@ -25,11 +25,15 @@ TEST(LdapCodes, AnswersMapToTheNearestLine) {
     const Case cases[] = {
         {{LDAP_SUCCESS, PP_noError, ""}, NWE_OK},
         {{LDAP_CONSTRAINT_VIOLATION, PP_passwordTooShort, "Password fails quality checking policy"}, 0x89D8},
-        {{LDAP_CONSTRAINT_VIOLATION, PP_insufficientPasswordQuality, ""}, 0x89D8},
-        {{LDAP_CONSTRAINT_VIOLATION, PP_passwordTooLong, ""}, 0x89D8},
+        {{LDAP_CONSTRAINT_VIOLATION, PP_insufficientPasswordQuality, ""}, NWE_PASSWORD_TOO_SIMPLE},
+        {{LDAP_CONSTRAINT_VIOLATION, PP_passwordTooLong, ""}, NWE_PASSWORD_NOT_ACCEPTED},
         {{LDAP_CONSTRAINT_VIOLATION, PP_passwordInHistory, "Password is in history of old passwords"}, 0x89D7},
         {{LDAP_CONSTRAINT_VIOLATION, PP_noError, "Password is not being changed from existing value"}, 0x89D7},
-        {{LDAP_CONSTRAINT_VIOLATION, PP_noError, "some other constraint"}, 0x89D8},
+        {{LDAP_CONSTRAINT_VIOLATION, PP_noError, "Password is too short"}, 0x89D8},
+        {{LDAP_CONSTRAINT_VIOLATION, PP_noError, "Password fails quality checking policy"},
+         NWE_PASSWORD_TOO_SIMPLE},
+        // A reason the library cannot read: the line claims none.
+        {{LDAP_CONSTRAINT_VIOLATION, PP_noError, "some other constraint"}, NWE_PASSWORD_NOT_ACCEPTED},
         {{LDAP_CONSTRAINT_VIOLATION, PP_passwordTooYoung, ""}, 0x89F8},
         {{LDAP_INSUFFICIENT_ACCESS, PP_passwordModNotAllowed, ""}, 0x89F8},
         {{LDAP_INVALID_CREDENTIALS, PP_accountLocked, ""}, 0x89F8},

@@ -123,80 +123,6 @@ bool port_closed(int port) {
     return false;
 }
 
-// The fixture's SilentListener, or an LdapRelay in front of a slapd, in a
-// process of its own. The program runs in a child forked from this
-// process, and a listener thread here would leave that child holding heap
-// blocks that only the thread's stack points to, which the leak checker
-// then reports.
-class ListenerProcess {
-public:
-    ListenerProcess() = default;
-    // A relay to the slapd on server_port, with this fault.
-    ListenerProcess(int server_port, LdapRelay::Fault fault) : m_server_port(server_port), m_fault(fault) {}
-    ~ListenerProcess() { stop(); }
-    ListenerProcess(const ListenerProcess&) = delete;
-    ListenerProcess& operator=(const ListenerProcess&) = delete;
-
-    bool start(std::string& error) {
-        int down[2], up[2];
-        if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) {
-            error = "no pipe";
-            return false;
-        }
-        m_pid = fork();
-        if (m_pid == 0) serve(down[0], up[1]);
-        close(down[0]);
-        close(up[1]);
-        m_down = down[1];
-        m_up = up[0];
-        if (m_pid < 0 || read(m_up, &m_port, sizeof m_port) != sizeof m_port || m_port <= 0) {
-            error = "the listener did not start";
-            return false;
-        }
-        return true;
-    }
-
-    int port() const { return m_port; }
-    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(m_port) + "/"; }
-
-    // Stops the listener; the connections it accepted.
-    std::size_t stop() {
-        std::size_t connections = 0;
-        if (m_pid <= 0) return 0;
-        const char bye = 0;
-        if (write(m_down, &bye, 1) == 1 && read(m_up, &connections, sizeof connections) != sizeof connections)
-            connections = 0;
-        waitpid(m_pid, nullptr, 0);
-        close(m_down);
-        close(m_up);
-        m_pid = -1;
-        return connections;
-    }
-
-private:
-    [[noreturn]] void serve(int down, int up) {
-        std::string error;
-        SilentListener listener;
-        LdapRelay relay(m_server_port, m_fault);
-        const bool relaying = m_server_port > 0;
-        int port = -1;
-        if (relaying ? relay.start(error) : listener.start("127.0.0.1", error))
-            port = relaying ? relay.port() : listener.port();
-        char bye = 0;
-        if (write(up, &port, sizeof port) == sizeof port && read(down, &bye, 1) >= 0) {
-            const std::size_t connections = relaying ? relay.connections() : listener.connections();
-            if (write(up, &connections, sizeof connections) < 0) _exit(1);
-        }
-        _exit(0);   // no destructors or exit handlers of the test process
-    }
-
-    int m_server_port = 0;
-    LdapRelay::Fault m_fault = LdapRelay::Fault::None;
-    pid_t m_pid = -1;
-    int m_down = -1, m_up = -1;
-    int m_port = 0;
-};
-
 // The three file servers of directory_test_support.h (FS1 minimum 4 and the
 // server list, FS2 minimum 8, FS3 minimum 4 with a history of 3; ALICE with
 // ALICE1, CAROL with CAROL1 who may not change hers). Each also holds a
@@ -391,8 +317,8 @@ TEST_F(ProgramOnDirectories, ALinkClosedWhileTheWindowWasOpenIsOpenedAfresh) {
 // request is lost on a link that stays silent: neither may read "Password
 // Changed", and FS3's line claims neither outcome.
 TEST_F(ProgramOnDirectories, FalseAndLostAnswersGiveTrueLines) {
-    ListenerProcess false_success(server(2).port(), LdapRelay::Fault::FalseSuccess);
-    ListenerProcess lost(server(3).port(), LdapRelay::Fault::RequestLost);
+    ListenerProcess false_success(server(2).port(), TcpRelay::Fault::FalseSuccess);
+    ListenerProcess lost(server(3).port(), TcpRelay::Fault::RequestLost);
     std::string error;
     ASSERT_TRUE(false_success.start(error)) << error;
     ASSERT_TRUE(lost.start(error)) << error;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 extern char** environ;
@@ -88,8 +89,11 @@ std::string slapd_conf(const std::string& dir, const SlapdOptions& o) {
          "include /etc/ldap/schema/inetorgperson.schema\n"
          "modulepath /usr/lib/ldap\n"
          "moduleload back_mdb\n"
-         "moduleload ppolicy\n"
-      << "pidfile " << dir << "/slapd.pid\n"
+         "moduleload ppolicy\n";
+    // About 2 s a hash: a server that is still at work on a change long
+    // after the request reached it.
+    if (o.slow_hash) c << "moduleload argon2 m=65536 t=32 p=1\npassword-hash {ARGON2}\n";
+    c << "pidfile " << dir << "/slapd.pid\n"
       << "argsfile " << dir << "/slapd.args\n";
     if (o.idle_timeout > 0) c << "idletimeout " << o.idle_timeout << "\n";
     if (o.tls) {
@@ -410,12 +414,12 @@ unsigned char op_tag(const unsigned char* data, std::size_t size) {
 
 constexpr unsigned char kExtendedRequest = 0x77, kExtendedResponse = 0x78;
 
-int connect_loopback(int port) {
+int connect_to(const std::string& host, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
     if (fd >= 0) close(fd);
     return -1;
@@ -430,7 +434,7 @@ std::string extended_success(int id) {
 
 }   // namespace
 
-LdapRelay::~LdapRelay() {
+TcpRelay::~TcpRelay() {
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
     for (std::thread& t : m_threads)
@@ -438,7 +442,7 @@ LdapRelay::~LdapRelay() {
     if (m_socket >= 0) close(m_socket);
 }
 
-bool LdapRelay::start(std::string& error) {
+bool TcpRelay::start(std::string& error) {
     m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -454,13 +458,13 @@ bool LdapRelay::start(std::string& error) {
     return true;
 }
 
-void LdapRelay::serve() {
+void TcpRelay::serve() {
     while (!m_stop) {
         pollfd listening{m_socket, POLLIN, 0};
         if (poll(&listening, 1, 20) <= 0) continue;
         const int client = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        const int server = connect_loopback(m_server_port);
+        const int server = connect_to(m_server_host, m_server_port);
         if (server < 0) {
             close(client);
             continue;
@@ -472,11 +476,17 @@ void LdapRelay::serve() {
 
 // Relays both ways until either side closes or the relay stops; the fault
 // applies to the first connection only.
-void LdapRelay::relay(int client, int server, bool first) {
-    const Fault fault = first ? m_fault : Fault::None;
+void TcpRelay::relay(int client, int server, bool first) {
+    const Fault fault = first || m_fault == Fault::CutEveryLinkWhenServerStalls ? m_fault : Fault::None;
+    const bool cuts = fault == Fault::CutWhenServerStalls || fault == Fault::CutEveryLinkWhenServerStalls;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> held;
+    // Since when the client's bytes wait for the server's answer.
+    std::optional<std::chrono::steady_clock::time_point> unanswered;
     bool open = true;
     while (!m_stop && open) {
+        if (cuts && unanswered &&
+            std::chrono::steady_clock::now() - *unanswered > std::chrono::milliseconds(m_delay_ms))
+            break;
         for (auto it = held.begin(); it != held.end();) {
             if (std::chrono::steady_clock::now() < it->first) {
                 ++it;
@@ -504,7 +514,9 @@ void LdapRelay::relay(int client, int server, bool first) {
                 const bool lost = fault == Fault::RequestLost || fault == Fault::RequestLostAndClose ||
                                   fault == Fault::FalseSuccess;
                 if (!(tag == kExtendedRequest && lost)) send_all(server, bytes);
+                if (!unanswered) unanswered = std::chrono::steady_clock::now();
             } else {   // from the server
+                unanswered.reset();
                 if (tag == kExtendedResponse && fault == Fault::AnswerLost) continue;
                 if (tag == kExtendedResponse && fault == Fault::AnswerLate) {
                     held.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delay_ms),
@@ -517,6 +529,63 @@ void LdapRelay::relay(int client, int server, bool first) {
     }
     close(client);
     close(server);
+}
+
+bool ListenerProcess::start(std::string& error) {
+    int down[2], up[2];
+    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) {
+        error = "no pipe";
+        return false;
+    }
+    m_pid = fork();
+    if (m_pid == 0) serve(down[0], up[1]);
+    close(down[0]);
+    close(up[1]);
+    m_down = down[1];
+    m_up = up[0];
+    if (m_pid < 0 || read(m_up, &m_port, sizeof m_port) != sizeof m_port || m_port <= 0) {
+        error = "the listener did not start";
+        return false;
+    }
+    return true;
+}
+
+std::size_t ListenerProcess::stop() {
+    std::size_t connections = 0;
+    if (m_pid <= 0) return 0;
+    const char bye = 0;
+    if (write(m_down, &bye, 1) == 1 && read(m_up, &connections, sizeof connections) != sizeof connections)
+        connections = 0;
+    waitpid(m_pid, nullptr, 0);
+    close(m_down);
+    close(m_up);
+    m_pid = -1;
+    return connections;
+}
+
+void ListenerProcess::serve(int down, int up) {
+    std::string error;
+    SilentListener listener;
+    TcpRelay relay(m_server_port, m_fault, m_delay_ms, m_server_host);
+    const bool relaying = m_server_port > 0;
+    int port = -1;
+    if (relaying ? relay.start(error) : listener.start("127.0.0.1", error))
+        port = relaying ? relay.port() : listener.port();
+    char bye = 0;
+    if (write(up, &port, sizeof port) == sizeof port && read(down, &bye, 1) >= 0) {
+        const std::size_t connections = relaying ? relay.connections() : listener.connections();
+        if (write(up, &connections, sizeof connections) < 0) _exit(1);
+    }
+    _exit(0);   // no destructors or exit handlers of the test process
+}
+
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(200ms);
+    }
 }
 
 int free_loopback_port() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,6 +46,8 @@ struct SlapdOptions {
     const TestCa* tls = nullptr;             // serve StartTLS with this CA's server certificate
     int idle_timeout = 0;                    // seconds; slapd's idletimeout closes idle links (0: never)
     bool hide_people = false;                // anonymous users may bind but not see the entries under ou=people
+    bool slow_hash = false;                  // new passwords hashed with argon2 costing about 2 s (and so each
+                                             // check of one)
 };
 
 class SlapdServer {
@@ -133,26 +136,33 @@ private:
     std::thread m_thread;
 };
 
-// A TCP relay of the tests' own between a client and a real slapd, on a
-// free loopback port, that can lose the password modify request or its
-// answer on the first connection it relays (later ones, such as a client's
-// fresh connection to check what happened, are relayed as they are). It
-// reads whole LDAP messages per read, as small messages on loopback come.
-class LdapRelay {
+// A TCP relay of the tests' own between a client and a real server, on a
+// free loopback port, that can misbehave on the first connection it relays
+// (later ones, such as a client's fresh connection to check what happened,
+// are relayed as they are). The LDAP faults read whole LDAP messages per
+// read, as small messages on loopback come; CutWhenServerStalls reads no
+// protocol and serves any (kpasswd, LDAP over TLS).
+class TcpRelay {
 public:
     enum class Fault {
         None,
-        AnswerLate,            // the extended operation's answer is held for `delay`, then sent
-        AnswerLost,            // the server makes the change; its answer never reaches the client
-        RequestLost,           // the request never reaches the server, and nothing comes back
-        RequestLostAndClose,   // the request never reaches the server; the link is then closed
-        FalseSuccess,          // the request never reaches the server; the relay answers success
+        AnswerLate,                     // the extended operation's answer is held for `delay`, then sent
+        AnswerLost,                     // the server makes the change; its answer never reaches the client
+        RequestLost,                    // the request never reaches the server, and nothing comes back
+        RequestLostAndClose,            // the request never reaches the server; the link is then closed
+        FalseSuccess,                   // the request never reaches the server; the relay answers success
+        CutWhenServerStalls,            // both links are closed once the server has not answered the client's
+                                        // bytes for `delay`: the request reached it, the link is lost
+        CutEveryLinkWhenServerStalls,   // the same on every connection, a client's retry on a new one too
     };
-    LdapRelay(int server_port, Fault fault, int delay_ms = 0)
-        : m_server_port(server_port), m_fault(fault), m_delay_ms(delay_ms) {}
-    ~LdapRelay();
-    LdapRelay(const LdapRelay&) = delete;
-    LdapRelay& operator=(const LdapRelay&) = delete;
+    TcpRelay(int server_port, Fault fault, int delay_ms = 0, std::string server_host = "127.0.0.1")
+        : m_server_port(server_port),
+          m_fault(fault),
+          m_delay_ms(delay_ms),
+          m_server_host(std::move(server_host)) {}
+    ~TcpRelay();
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
 
     bool start(std::string& error);
     int port() const { return m_port; }
@@ -166,6 +176,7 @@ private:
     int m_server_port;
     Fault m_fault;
     int m_delay_ms;
+    std::string m_server_host;
     int m_socket = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -173,6 +184,48 @@ private:
     std::vector<std::thread> m_threads;
     std::thread m_thread;
 };
+
+// The fixture's SilentListener, or a TcpRelay in front of a server, in a
+// process of its own. A program run in a child forked from the test
+// process would otherwise hold heap blocks that only a listener thread's
+// stack points to, which the leak checker then reports.
+class ListenerProcess {
+public:
+    ListenerProcess() = default;
+    // A relay to the server on server_port (of server_host), with this fault.
+    ListenerProcess(int server_port, TcpRelay::Fault fault, int delay_ms = 0,
+                    std::string server_host = "127.0.0.1")
+        : m_server_port(server_port),
+          m_fault(fault),
+          m_delay_ms(delay_ms),
+          m_server_host(std::move(server_host)) {}
+    ~ListenerProcess() { stop(); }
+    ListenerProcess(const ListenerProcess&) = delete;
+    ListenerProcess& operator=(const ListenerProcess&) = delete;
+
+    bool start(std::string& error);
+    int port() const { return m_port; }
+    std::string uri() const { return "ldap://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+    // Stops the listener; the connections it accepted.
+    std::size_t stop();
+
+private:
+    [[noreturn]] void serve(int down, int up);
+
+    int m_server_port = 0;
+    TcpRelay::Fault m_fault = TcpRelay::Fault::None;
+    int m_delay_ms = 0;
+    std::string m_server_host = "127.0.0.1";
+    pid_t m_pid = -1;
+    int m_down = -1, m_up = -1;
+    int m_port = 0;
+};
+
+// Whether holds() comes true within the time given, asked every 200 ms: a
+// server that goes on with a change after its link was lost makes it a
+// little later.
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds within);
 
 // A free TCP port on 127.0.0.1 (free when asked: the caller retries when
 // another process takes it first).

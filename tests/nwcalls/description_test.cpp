@@ -281,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                         ::chmod(copy.c_str(), 0666);
                     },
                     "alone"},
-        PlantedCase{"LinkElsewhere", [](const std::string& copy) { EXPECT_EQ(0, ::symlink("/etc/hostname", copy.c_str())); },
+        PlantedCase{"LinkElsewhere",
+                    [](const std::string& copy) { EXPECT_EQ(0, ::symlink("/etc/hostname", copy.c_str())); },
                     "symbolic link"}),
     [](const auto& info) { return std::string(info.param.name); });
 

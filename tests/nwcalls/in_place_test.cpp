@@ -66,6 +66,41 @@ TEST_F(NetworkTest, CommentsOrderAndLayoutSurviveAChange) {
     EXPECT_EQ(change("FS1", "GUEST", "SECOND", "FIRST"), 0xD7) << "the earlier hashes hold";
 }
 
+// A previous array the user wrote over several lines, with a comment
+// inside: a change replaces its values where they stand and adds the new
+// one on a line of its own, indented alike; the comment and the lines stay.
+TEST_F(NetworkTest, MultiLinePreviousArrayKeepsItsLinesAndComments) {
+    struct Case {
+        const char* what;
+        const char* array;      // PREV stands for the earlier hash
+        const char* expected;   // CUR for the hash replaced, PREV as above
+    };
+    const Case cases[] = {
+        {"a trailing comma", "[\n  \"PREV\",   # from March\n]", "[\n  \"CUR\",   # from March\n  \"PREV\",\n]"},
+        {"no trailing comma", "[\n    \"PREV\"  # from March\n]",
+         "[\n    \"CUR\",  # from March\n    \"PREV\"\n]"},
+    };
+    const std::string& demo = nwtest::hash_of("DEMO");
+    const std::string& earlier = nwtest::hash_of("EARLIER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string array = replaced(c.array, "PREV", earlier);
+        const std::string text = std::string(nwtest::kOneServer)
+                                     .replace(std::string(nwtest::kOneServer).find("users = ["), 999,
+                                              "\n[[servers.users]]\nname = \"GUEST\"\nhash = \"@DEMO@\"\n"
+                                              "unique = true\nhistory = 3\nprevious = " +
+                                                  array + "\n# the end\n");
+        ASSERT_EQ(start(text), NWE_OK);
+        const std::string before = nwtest::read_file(m_config);
+        ASSERT_EQ(change("FS1", "GUEST", "DEMO", "FIRST"), NWE_OK);
+        const std::string after = nwtest::read_file(m_config);
+        const std::string now = stored_hash(after);
+        const std::string expected = replaced(replaced(before, "\"" + demo + "\"", "\"" + now + "\""), array,
+                                              replaced(replaced(c.expected, "CUR", demo), "PREV", earlier));
+        EXPECT_EQ(expected, after);
+    }
+}
+
 // What the fuzzer found the old writer to break, each written into a
 // description: either the reader refuses it, or a change leaves every byte
 // but the hash as it was and the library starts from the file again.

@@ -34,7 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{0x00FF, "Invalid Password on FS1"},
                       CodeCase{0x00DE, "Old Password is Incorrect on FS1 222"},
                       CodeCase{0x0001, "Old Password is Incorrect on FS1 1"},
-                      CodeCase{0x8870, "Old Password is Incorrect on FS1 112"}),
+                      CodeCase{0x8870, "Old Password is Incorrect on FS1 112"},
+                      // The library's own codes count whole, not by their low byte.
+                      CodeCase{NWE_OUTCOME_UNKNOWN, "Password May Have Changed on FS1"},
+                      CodeCase{NWE_PASSWORD_TOO_SIMPLE, "Password Too Simple on FS1"},
+                      CodeCase{NWE_PASSWORD_NOT_ACCEPTED, "Password Not Accepted on FS1"},
+                      CodeCase{0x89D9, "Old Password is Incorrect on FS1 217"}),
     [](const auto& info) {
         char name[16];
         std::snprintf(name, sizeof name, "Code%04X", info.param.code);

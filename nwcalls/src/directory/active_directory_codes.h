@@ -40,8 +40,41 @@ bool must_change_first(const ldap::Answer& bind);
 // The completion code of a refused bind (other than must_change_first).
 NWCCODE bind_code(const ldap::Answer& bind);
 
-// The completion code of the change's answer.
+// The completion code of the change's answer (a 0000052D refusal reads by
+// its text alone here; see restriction_code).
 NWCCODE change_code(const ldap::Answer& change);
+
+// A domain's password policy, as far as it decides a 0000052D refusal:
+// the domain's own settings, or those of the fine-grained policy that
+// applies to the user.
+struct PasswordPolicy {
+    bool known = false;        // false: it could not be read
+    long min_length = 0;       // minPwdLength
+    bool complexity = false;   // pwdProperties' DOMAIN_PASSWORD_COMPLEX
+    long history = 0;          // pwdHistoryLength
+    long long min_age = 0;     // minPwdAge, in 100 ns units (AD stores it negative)
+    long long last_set = 0;    // the user's pwdLastSet (100 ns units since 1601); 0: must change
+};
+
+// Why the domain refused a new password with 0000052D: by its text where
+// the server names the reason (Samba does); else by what its policy shows
+// of this password now (Windows says no more): changed too soon ("You Do
+// Not Have Proper Access"), too short, too simple, or, when only the
+// history is left, used before. A policy that could not be read, or that
+// shows no rule the password breaks, gives NWE_PASSWORD_NOT_ACCEPTED.
+// now: the time in pwdLastSet's units.
+NWCCODE restriction_code(std::string_view text, const PasswordPolicy& policy, std::string_view new_password,
+                         std::string_view account, long long now);
+
+// AD's complexity rule, for a Latin-1 password: characters of three of
+// upper case, lower case, digits and others, and not the account name
+// (ignoring case) when that is longer than two characters. (AD also
+// refuses parts of the display name: left out, the user's entry is not
+// read for it.)
+bool meets_complexity(std::string_view password, std::string_view account);
+
+// The time now in pwdLastSet's units.
+long long windows_time_now();
 
 // The value AD wants for unicodePwd: the password in double quotes, in
 // UTF-16LE. The password is Latin-1, so each byte is one code unit.

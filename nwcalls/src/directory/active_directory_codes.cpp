@@ -1,10 +1,12 @@
 // The mapping from Active Directory's answers to completion codes. Windows
 // gives one code, 0x52D, for every refusal by the password policy; Samba
 // adds a reason ("the password was already used (in history)!"), which
-// tells the report's lines apart where it is there.
+// tells the report's lines apart where it is there, and the domain's own
+// policy tells them apart where it is not.
 #include "active_directory_codes.h"
 
 #include <cctype>
+#include <chrono>
 
 #include "answers.h"
 #include "password_service.h"
@@ -26,15 +28,52 @@ long hex_at(std::string_view text, std::size_t at, std::size_t max) {
     return digits == 0 ? -1 : value;
 }
 
-NWCCODE restriction_code(std::string_view text) {
-    if (mentions_any(text, {"history", "already used"})) return NWE_PASSWORD_NOT_UNIQUE;
-    if (mentions_any(text, {"too young", "minimum password age"})) return NWE_NO_ACCESS;
-    // Too short, not complex enough, or (Windows says no more) any of the
-    // policy's rules: the program's line for a password the rules refuse.
-    return NWE_PASSWORD_TOO_SHORT;
+bool is_upper(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
+
+bool is_lower(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7);
 }
 
 }   // namespace
+
+bool meets_complexity(std::string_view password, std::string_view account) {
+    if (account.size() > 2 && mentions_any(password, {account})) return false;
+    bool upper = false, lower = false, digit = false, other = false;
+    for (char ch : password) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (is_upper(c))
+            upper = true;
+        else if (is_lower(c))
+            lower = true;
+        else if (c >= '0' && c <= '9')
+            digit = true;
+        else
+            other = true;
+    }
+    return upper + lower + digit + other >= 3;
+}
+
+long long windows_time_now() {
+    // 100 ns units since 1601-01-01.
+    const auto since_1970 =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return (since_1970.count() + 11644473600LL) * 10000000LL;
+}
+
+NWCCODE restriction_code(std::string_view text, const PasswordPolicy& policy, std::string_view new_password,
+                         std::string_view account, long long now) {
+    if (const NWCCODE said = refusal_by_text(text); said != NWE_PASSWORD_NOT_ACCEPTED) return said;
+    if (!policy.known) return NWE_PASSWORD_NOT_ACCEPTED;
+    // AD checks the minimum age first; a user who must change (pwdLastSet
+    // 0) is not held by it.
+    if (policy.min_age > 0 && policy.last_set > 0 && now < policy.last_set + policy.min_age) return NWE_NO_ACCESS;
+    if (static_cast<long>(new_password.size()) < policy.min_length) return NWE_PASSWORD_TOO_SHORT;
+    if (policy.complexity && !meets_complexity(new_password, account)) return NWE_PASSWORD_TOO_SIMPLE;
+    if (policy.history > 0) return NWE_PASSWORD_NOT_UNIQUE;
+    return NWE_PASSWORD_NOT_ACCEPTED;
+}
 
 long bind_data(std::string_view text) {
     const std::string_view key = "data ";
@@ -73,7 +112,7 @@ NWCCODE change_code(const ldap::Answer& change) {
     if (change.result == LDAP_SUCCESS || change.result < 0) return ldap::change_code(change);
     switch (leading_error(change.text)) {
         case kPasswordRestriction:
-            return restriction_code(change.text);
+            return restriction_code(change.text, PasswordPolicy{}, {}, {}, 0);
         case kInvalidPassword:
             return NWE_BAD_PASSWORD;
         default:

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "active_directory_codes.h"
 #include "description.h"
+#include "ldap_session.h"
 #include "transport.h"
 
 namespace nwcalls {
@@ -17,3 +19,13 @@ std::unique_ptr<Transport> make_active_directory_transport(const ActiveDirectory
                                                            std::string& error);
 
 }   // namespace nwcalls
+
+namespace nwcalls::ad {
+
+// The password policy that applies to the user at dn, read on session as
+// the user bound there: a fine-grained one where one applies to her
+// (msDS-ResultantPSO), else the domain's (the DC= part of user_base). Not
+// known when any part of it cannot be read.
+PasswordPolicy read_password_policy(ldap::Session& session, const std::string& dn, const std::string& user_base);
+
+}   // namespace nwcalls::ad

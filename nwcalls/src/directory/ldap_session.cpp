@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace nwcalls::ldap {
 
@@ -146,7 +147,7 @@ void Session::on_disconnect(LDAP*, Sockbuf*, ldap_conncb*) {}
 // from the environment (LDAPTLS_*) and the user's ldaprc, and the context is
 // made from them alone. Without a context of its own the connection would
 // fall back to libldap's process-wide one, which follows those settings.
-bool Session::set_tls(const DirectoryConfig& config, std::string& why) {
+bool Session::set_tls(const LdapConfig& config, std::string& why) {
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     const int allow = LDAP_OPT_X_TLS_ALLOW;
     const int tls12 = LDAP_OPT_X_TLS_PROTOCOL_TLS1_2;
@@ -175,10 +176,11 @@ bool Session::set_tls(const DirectoryConfig& config, std::string& why) {
     return true;
 }
 
-NWCCODE Session::open(const DirectoryConfig& config, std::string& why) {
+NWCCODE Session::open(const LdapConfig& config, std::string& why) {
     close();
     if (ldap_initialize(&m_ld, config.uri.c_str()) != LDAP_SUCCESS) {
         m_ld = nullptr;
+        why = "libldap does not take the URI";
         return NWE_CONN_DROPPED;
     }
     // libldap speaks version 2 unless told; without both timeouts a server
@@ -194,6 +196,7 @@ NWCCODE Session::open(const DirectoryConfig& config, std::string& why) {
         ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF) != LDAP_OPT_SUCCESS ||
         ldap_set_option(m_ld, LDAP_OPT_CONNECT_CB, &m_callbacks) != LDAP_OPT_SUCCESS) {
         close();
+        why = "libldap does not take the connection's settings";
         return NWE_CONN_DROPPED;
     }
     if (tls && !set_tls(config, why)) {
@@ -201,18 +204,37 @@ NWCCODE Session::open(const DirectoryConfig& config, std::string& why) {
         return kTlsSetupFailed;
     }
     int rc = ldap_connect(m_ld);
-    if (rc == LDAP_SUCCESS && config.start_tls) rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    std::string step = "cannot connect to " + config.uri;
+    if (rc == LDAP_SUCCESS && config.start_tls) {
+        step = "StartTLS with " + config.uri + " failed";
+        rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
+    }
     if (rc != LDAP_SUCCESS) {
+        why = step + ": " + ldap_err2string(rc) + diagnostic();
+        // libldap says no more of a TLS handshake that failed.
+        if (tls && rc == LDAP_CONNECT_ERROR)
+            why += " (the TLS handshake failed: a certificate that does not verify?)";
         close();
         return link_code(rc);
     }
     return NWE_OK;
 }
 
+// libldap's own words on the last failure (a certificate that fails
+// verification, say), as ": ..." for a reason; empty when it has none.
+std::string Session::diagnostic() const {
+    char* text = nullptr;
+    if (ldap_get_option(m_ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &text) != LDAP_OPT_SUCCESS || text == nullptr)
+        return {};
+    const bool says_something = text[0] != '\0' && std::strcmp(text, "(unknown error code)") != 0;
+    std::string said = says_something ? std::string(" (") + text + ")" : "";
+    ldap_memfree(text);
+    return said;
+}
+
 void Session::close() {
     if (m_ld) ldap_unbind_ext_s(m_ld, nullptr, nullptr);
     m_ld = nullptr;
-    m_pending = -1;
 }
 
 bool Session::link_was_closed() const {
@@ -243,15 +265,14 @@ bool Session::link_is_private() const {
 }
 
 // Waits for the whole answer to msgid. On no answer in time the request is
-// abandoned and LDAP_TIMEOUT returned, unless keep says to leave it waiting.
-int Session::await(int msgid, LDAPMessage*& result, bool keep) {
+// abandoned and LDAP_TIMEOUT returned.
+int Session::await(int msgid, LDAPMessage*& result) {
     result = nullptr;
     timeval timeout = m_answer_timeout;
     const int rc = ldap_result(m_ld, msgid, LDAP_MSG_ALL, &timeout, &result);
     if (rc > 0) return LDAP_SUCCESS;
     if (result) ldap_msgfree(result);
     result = nullptr;
-    if (rc == 0 && keep) return LDAP_TIMEOUT;
     return no_answer(rc, msgid);
 }
 
@@ -267,10 +288,10 @@ int Session::no_answer(int rc, int msgid) {
     return error < 0 ? error : LDAP_SERVER_DOWN;
 }
 
-Answer Session::finish(int msgid, bool keep) {
+Answer Session::finish(int msgid) {
     Answer answer;
     LDAPMessage* result = nullptr;
-    answer.result = await(msgid, result, keep);
+    answer.result = await(msgid, result);
     if (answer.result != LDAP_SUCCESS) return answer;
     int error = LDAP_OTHER;
     char* text = nullptr;
@@ -309,20 +330,9 @@ Answer Session::modify_password(const std::string& old_password, const std::stri
     int msgid = -1;
     // No user identity: the server changes the password of the bound user.
     const int rc = ldap_passwd(m_ld, nullptr, &old_value, &new_value, request.controls(), nullptr, &msgid);
-    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}, false};
     if (meanwhile) meanwhile();
-    // An answer that is late is still awaited once (late_answer): the
-    // server may be busy with the change, e.g. with a costly hash.
-    Answer answer = finish(msgid, true);
-    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
-    return answer;
-}
-
-Answer Session::late_answer() {
-    if (!m_ld || m_pending < 0) return Answer{LDAP_TIMEOUT, PP_noError, {}};
-    const int msgid = m_pending;
-    m_pending = -1;
-    return finish(msgid, false);
+    return finish(msgid);
 }
 
 int Session::search(const std::string& base, int scope, const std::string& filter, const std::string& attribute,
@@ -375,12 +385,9 @@ Answer Session::modify(const std::string& dn, LDAPMod** changes, const std::func
     if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
     int msgid = -1;
     const int rc = ldap_modify_ext(m_ld, dn.c_str(), changes, nullptr, nullptr, &msgid);
-    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}};
+    if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}, false};
     if (meanwhile) meanwhile();
-    // As for modify_password: a late answer is awaited once more.
-    Answer answer = finish(msgid, true);
-    m_pending = answer.result == LDAP_TIMEOUT ? msgid : -1;
-    return answer;
+    return finish(msgid);
 }
 
 }   // namespace nwcalls::ldap

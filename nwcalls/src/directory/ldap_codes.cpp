@@ -1,33 +1,29 @@
-// The mapping from directory answers to completion codes. The program reads
-// only the low byte, and has a line for 0x00, 0xD7, 0xD8, 0xF0, 0xF8, 0xFC,
-// 0xFE and 0xFF; every answer lands on the nearest of those lines.
+// The mapping from directory answers to completion codes. The program has a
+// line for each of a file server's answers (0x00, 0xD7, 0xD8, 0xF0, 0xF8,
+// 0xFC, 0xFE, 0xFF, by the low byte) and for the library's own codes; every
+// answer lands on the line that says what the server said, and a refusal
+// whose reason the server did not give claims none.
 #include "ldap_codes.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
+
+#include "password_service.h"
 
 namespace nwcalls::ldap {
 
 namespace {
 
-bool mentions(std::string_view text, std::string_view phrase) {
-    const auto it = std::search(text.begin(), text.end(), phrase.begin(), phrase.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-    return it != text.end();
-}
-
 NWCCODE policy_code(LDAPPasswordPolicyError error) {
     switch (error) {
         case PP_passwordInHistory:
             return NWE_PASSWORD_NOT_UNIQUE;
-        // The new password does not pass the server's rules: the program's
-        // only line for that is "Password Too Short".
         case PP_passwordTooShort:
-        case PP_insufficientPasswordQuality:
-        case PP_passwordTooLong:
             return NWE_PASSWORD_TOO_SHORT;
+        // The server's quality check (pwdCheckQuality, a check module).
+        case PP_insufficientPasswordQuality:
+            return NWE_PASSWORD_TOO_SIMPLE;
+        case PP_passwordTooLong:
+            return NWE_PASSWORD_NOT_ACCEPTED;
         // The user may not change it (now): locked, too young, not allowed.
         case PP_accountLocked:
         case PP_passwordTooYoung:
@@ -62,11 +58,9 @@ NWCCODE change_code(const Answer& answer) {
         case LDAP_UNAVAILABLE:
             return NWE_SERVER_BUSY;
         case LDAP_UNWILLING_TO_PERFORM:
-            return mentions(answer.text, "old password") ? NWE_BAD_PASSWORD : NWE_NO_ACCESS;
+            return mentions_any(answer.text, {"old password"}) ? NWE_BAD_PASSWORD : NWE_NO_ACCESS;
         case LDAP_CONSTRAINT_VIOLATION:
-            return mentions(answer.text, "existing value") || mentions(answer.text, "history")
-                       ? NWE_PASSWORD_NOT_UNIQUE
-                       : NWE_PASSWORD_TOO_SHORT;
+            return refusal_by_text(answer.text);
         default:
             return NWE_SERVER_BUSY;
     }

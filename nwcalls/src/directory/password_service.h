@@ -71,4 +71,29 @@ inline bool mentions_any(std::string_view text, std::initializer_list<std::strin
     return false;
 }
 
+// The code of a refusal of the new password by what the server's text
+// says of it: used before, too soon, too short, too simple; a text that
+// names none of these gives NWE_PASSWORD_NOT_ACCEPTED, never a guess.
+inline NWCCODE refusal_by_text(std::string_view text) {
+    // OpenLDAP: "not being changed from existing value"; MIT: "Cannot reuse
+    // password"; Samba: "already in password history", "(in history)".
+    if (mentions_any(text, {"existing value", "reuse", "history", "already used", "previous"}))
+        return NWE_PASSWORD_NOT_UNIQUE;
+    // MIT: "Current password's minimum life has not expired"; Samba: "too
+    // young", "may not be permitted on this account".
+    if (mentions_any(text, {"minimum life", "minimum password age", "too soon", "too recent", "too young",
+                            "not be permitted", "not allowed"}))
+        return NWE_NO_ACCESS;
+    // MIT: "Password is too short"; Samba: "Password too short, password
+    // must be at least 8 characters long", "the password is too short".
+    if (mentions_any(text, {"too short", "longer than", "minimum length", "minimum password length"}))
+        return NWE_PASSWORD_TOO_SHORT;
+    // MIT: "does not contain enough character classes", "is in the password
+    // dictionary"; Samba: "does not meet complexity requirements", "the
+    // complexity criteria".
+    if (mentions_any(text, {"character classes", "complex", "dictionary", "too simple", "quality"}))
+        return NWE_PASSWORD_TOO_SIMPLE;
+    return NWE_PASSWORD_NOT_ACCEPTED;
+}
+
 }   // namespace nwcalls

@@ -1,34 +1,14 @@
 // The mapping from a realm's answers to completion codes. MIT's kadmind and
 // Samba's kpasswd both refuse a new password with the soft-error result
-// code and a readable reason; the reason decides between the report's
-// lines for a reused password, a password the rules refuse and a change
-// that is not allowed now.
+// code and a readable reason; the reason decides the line (used before,
+// too soon, too short, too simple), and a reason the library cannot read
+// gives a line that claims none.
 #include "kerberos_codes.h"
-
-#include <cctype>
 
 #include "answers.h"
 #include "password_service.h"
 
 namespace nwcalls::krb {
-
-namespace {
-
-// A refusal of the new password by the realm's policy.
-NWCCODE refusal_code(std::string_view text) {
-    // MIT: "Cannot reuse password"; Samba: "...already in password history".
-    if (mentions_any(text, {"reuse", "history", "already", "previous"})) return NWE_PASSWORD_NOT_UNIQUE;
-    // MIT: "Current password's minimum life has not expired"; Samba: "too
-    // young", "may not be permitted on this account".
-    if (mentions_any(text,
-                     {"minimum life", "too soon", "too recent", "too young", "not be permitted", "not allowed"}))
-        return NWE_NO_ACCESS;
-    // Too short, too few character classes, in the dictionary, not complex:
-    // the program's only line for a password the rules refuse.
-    return NWE_PASSWORD_TOO_SHORT;
-}
-
-}   // namespace
 
 bool wrong_password(krb5_error_code error) {
     return error == KRB5KDC_ERR_PREAUTH_FAILED || error == KRB5KRB_AP_ERR_BAD_INTEGRITY ||
@@ -64,8 +44,9 @@ NWCCODE result_code(int code, std::string_view text) {
     switch (code) {
         case KRB5_KPASSWD_SUCCESS:
             return NWE_OK;
+        // The realm's policy refused the new password: its text says why.
         case KRB5_KPASSWD_SOFTERROR:
-            return refusal_code(text);
+            return refusal_by_text(text);
         case KRB5_KPASSWD_AUTHERROR:
         case KRB5_KPASSWD_ACCESSDENIED:
         case KRB5_KPASSWD_INITIAL_FLAG_NEEDED:

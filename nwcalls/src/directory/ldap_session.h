@@ -35,10 +35,10 @@ public:
     Session& operator=(const Session&) = delete;
 
     // Connects, and runs StartTLS when configured (a failed StartTLS never
-    // falls back to a clear link). NWE_OK; kTlsSetupFailed with the reason
-    // in why; or the link code of the failure.
-    NWCCODE open(const DirectoryConfig& config, std::string& why);
-    NWCCODE open(const DirectoryConfig& config) {
+    // falls back to a clear link). NWE_OK; or kTlsSetupFailed, or the link
+    // code of the failure, with the reason in why (never a secret).
+    NWCCODE open(const LdapConfig& config, std::string& why);
+    NWCCODE open(const LdapConfig& config) {
         std::string why;
         return open(config, why);
     }
@@ -56,17 +56,16 @@ public:
 
     // A simple bind, and the password modify extended operation of the
     // bound user, both with the password-policy request control (a bind
-    // that only checks a password can go without). meanwhile
-    // runs once the modify request is sent, while the server works on it.
+    // that only checks a password can go without). meanwhile runs once the
+    // modify request is sent, while the server works on it. Each answer is
+    // awaited once, for the answer timeout; a request that could not be
+    // sent answers with sent false.
     Answer bind(const std::string& dn, const std::string& password, bool with_policy = true);
     Answer modify_password(const std::string& old_password, const std::string& new_password,
                            const std::function<void()>& meanwhile = {});
-    // After modify_password gave LDAP_TIMEOUT: waits once more, at most the
-    // answer timeout, for its answer.
-    Answer late_answer();
     // A modify request on dn (Active Directory's password change), with
-    // meanwhile and late_answer as for modify_password; and whether the
-    // link is encrypted (TLS in place, wherever the peer is).
+    // meanwhile as for modify_password; and whether the link is encrypted
+    // (TLS in place, wherever the peer is).
     Answer modify(const std::string& dn, LDAPMod** changes, const std::function<void()>& meanwhile = {});
     bool link_is_encrypted() const { return m_ld != nullptr && ldap_tls_inplace(m_ld); }
 
@@ -79,10 +78,11 @@ public:
                std::vector<std::string>& values, int limit = max_entries);
 
 private:
-    bool set_tls(const DirectoryConfig& config, std::string& why);
-    int await(int msgid, LDAPMessage*& result, bool keep);
+    bool set_tls(const LdapConfig& config, std::string& why);
+    std::string diagnostic() const;
+    int await(int msgid, LDAPMessage*& result);
     int no_answer(int rc, int msgid);
-    Answer finish(int msgid, bool keep = false);
+    Answer finish(int msgid);
     static int on_connect(LDAP* ld, Sockbuf* sb, LDAPURLDesc* url, sockaddr* address, ldap_conncb* callbacks);
     static void on_disconnect(LDAP* ld, Sockbuf* sb, ldap_conncb* callbacks);
 
@@ -90,7 +90,6 @@ private:
     timeval m_answer_timeout{};
     std::chrono::milliseconds m_answer_ms{0};
     ldap_conncb m_callbacks{};   // libldap keeps a pointer to it while m_ld lives
-    int m_pending = -1;          // a password modify request sent but not answered
 };
 
 }   // namespace nwcalls::ldap

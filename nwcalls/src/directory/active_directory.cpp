@@ -10,11 +10,13 @@
 #include "active_directory.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 
 #include "active_directory_codes.h"
 #include "kerberos.h"
 #include "kerberos_exchange.h"
-#include "ldap_outcome.h"
+#include "ldap_probe.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
 #include "password_service.h"
@@ -83,8 +85,10 @@ public:
     bool attach(std::string& why) {
         const NWCCODE rc = m_session.open(m_config.link, why);
         m_in_use = rc == NWE_OK;
+        if (!m_in_use) m_why_not = why;
         return rc != ldap::kTlsSetupFailed;
     }
+    std::string why_not_in_use() const override { return m_why_not; }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
@@ -94,10 +98,11 @@ private:
     NWCCODE refused_bind(const Answer& bind, std::string_view name, const Passwords& p,
                          const std::string& name_utf8);
     NWCCODE user_entry(const std::string& name_utf8, std::string& dn);
-    NWCCODE modify(const std::string& dn, const std::string& who, const Passwords& p);
+    NWCCODE modify(const std::string& dn, const std::string& who, const Passwords& p, std::string_view account);
 
     ActiveDirectoryConfig m_config;
     ldap::Session m_session;
+    std::string m_why_not;   // why it is not in use
 };
 
 // A link to send a change over: open (opened afresh once when the
@@ -149,23 +154,101 @@ NWCCODE ActiveDirectoryTransport::user_entry(const std::string& name_utf8, std::
     return NWE_OK;
 }
 
+// The DN of the domain's own entry: the DC= part of the user base.
+std::string domain_dn(const std::string& user_base) {
+    std::string lower = user_base;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t at = lower.rfind("dc=", 0) == 0 ? 0 : lower.find(",dc=");
+    if (at == std::string::npos) return {};
+    return user_base.substr(at == 0 ? 0 : at + 1);
+}
+
+bool to_number(const std::string& text, long long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return errno == 0 && end != nullptr && *end == '\0';
+}
+
+// One attribute's value of an entry, read as the bound user; empty when
+// the entry has none. False when the entry cannot be read.
+bool read_value(ldap::Session& session, const std::string& entry, const char* attribute, std::string& value) {
+    std::vector<std::string> found;
+    const int rc = session.search(entry, LDAP_SCOPE_BASE, "(objectClass=*)", attribute, found, 1);
+    if (rc != LDAP_SUCCESS || found.size() != 1) return false;
+    value = found.front();
+    return true;
+}
+
+}   // namespace
+
+namespace ad {
+
+PasswordPolicy read_password_policy(ldap::Session& session, const std::string& dn, const std::string& user_base) {
+    const auto read_value = [&](const std::string& entry, const char* attribute, std::string& value) {
+        return nwcalls::read_value(session, entry, attribute, value);
+    };
+    PasswordPolicy policy;
+    std::string pso, last_set;
+    if (!read_value(dn, "pwdLastSet", last_set) || !read_value(dn, "msDS-ResultantPSO", pso)) return policy;
+    const bool fine_grained = !pso.empty();
+    const std::string entry = fine_grained ? pso : domain_dn(user_base);
+    const char* const names[4] = {
+        fine_grained ? "msDS-MinimumPasswordLength" : "minPwdLength",
+        fine_grained ? "msDS-PasswordComplexityEnabled" : "pwdProperties",
+        fine_grained ? "msDS-PasswordHistoryLength" : "pwdHistoryLength",
+        fine_grained ? "msDS-MinimumPasswordAge" : "minPwdAge",
+    };
+    std::string values[4];
+    for (int i = 0; i < 4; ++i)
+        if (entry.empty() || !read_value(entry, names[i], values[i])) return policy;
+    long long length = 0, properties = 0, history = 0, age = 0, set = 0;
+    const bool complex_flag = fine_grained && (values[1] == "TRUE" || values[1] == "FALSE");
+    if (!to_number(last_set, set) || !to_number(values[0], length) || !to_number(values[2], history) ||
+        !to_number(values[3], age) || (!complex_flag && !to_number(values[1], properties)))
+        return policy;
+    policy.known = true;
+    policy.min_length = static_cast<long>(length);
+    // DOMAIN_PASSWORD_COMPLEX is pwdProperties' lowest bit.
+    policy.complexity = fine_grained ? values[1] == "TRUE" : (properties & 1) != 0;
+    policy.history = static_cast<long>(history);
+    policy.min_age = age < 0 ? -age : age;
+    policy.last_set = set;
+    return policy;
+}
+
+}   // namespace ad
+
+namespace {
+
 // The modify and what it did. A success counts once the new password binds
 // on a fresh connection (opened while the controller works on the change);
-// a change whose answer was lost is settled by binds there, new then old.
-NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who, const Passwords& p) {
+// a change whose answer was lost is settled by binds there within the
+// answer timeout, as for directory servers.
+NWCCODE ActiveDirectoryTransport::modify(const std::string& dn, const std::string& who, const Passwords& p,
+                                         std::string_view account) {
     UnicodePwdChange change(p.old_typed, p.new_typed);
     ldap::Session checker;
-    Answer answer = m_session.modify(dn, change.changes(), [&] { checker.open(m_config.link); });
-    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    const SettleClock::time_point sent = SettleClock::now();
+    const Answer answer = m_session.modify(dn, change.changes(), [&] { checker.open(m_config.link); });
     if (answer.result == LDAP_SUCCESS)
-        return verified_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8));
+        return verified_code(ldap::verify(checker, m_config.link, who, p.old_utf8, p.new_utf8));
     if (answer.result > 0) {
         tell("modify", answer.text);
+        if (ad::leading_error(answer.text) == ad::kPasswordRestriction)
+            return ad::restriction_code(answer.text,
+                                        ad::read_password_policy(m_session, dn, m_config.link.user_base),
+                                        p.new_typed, account, ad::windows_time_now());
         return ad::change_code(answer);
     }
-    const bool still_running = answer.result == LDAP_TIMEOUT;
     m_session.close();
-    return settled_code(ldap::settle(checker, m_config.link, who, p.old_utf8, p.new_utf8), still_running);
+    if (!answer.sent) return NWE_CONN_DROPPED;
+    const auto check = [&] {
+        return ldap::new_password_opens(checker, m_config.link, who, p.old_utf8, p.new_utf8);
+    };
+    return settle_unanswered(check, sent, m_config.link.answer_timeout);
 }
 
 NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
@@ -185,7 +268,7 @@ NWCCODE ActiveDirectoryTransport::change_password(std::string_view object_name, 
     if (bound.result != LDAP_SUCCESS) return refused_bind(bound, object_name, p, name_utf8);
     std::string dn;
     if (const NWCCODE rc = user_entry(name_utf8, dn); rc != NWE_OK) return rc;
-    return modify(dn, who, p);
+    return modify(dn, who, p, object_name);
 }
 
 }   // namespace

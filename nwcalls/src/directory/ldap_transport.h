@@ -13,6 +13,6 @@ namespace nwcalls {
 // description. Returns null and sets error (naming the field) when its TLS
 // settings cannot be put in place. A server that cannot be reached is
 // returned all the same, not in use.
-std::unique_ptr<Transport> make_directory_transport(const DirectoryServer& server, std::string& error);
+std::unique_ptr<Transport> make_ldap_transport(const LdapServer& server, std::string& error);
 
 }   // namespace nwcalls

@@ -4,12 +4,12 @@
 // extended operation, each server's password policy deciding the answer.
 // A success is only reported once the new password binds on a fresh
 // connection, and a change whose answer was lost is settled the same way.
-#include "directory.h"
+#include "ldap_transport.h"
 
 #include <vector>
 
 #include "ldap_codes.h"
-#include "ldap_outcome.h"
+#include "ldap_probe.h"
 #include "ldap_session.h"
 #include "ldap_text.h"
 #include "text.h"
@@ -22,10 +22,9 @@ using ldap::Answer;
 
 constexpr std::size_t max_bindery_name = NW_MAX_OBJECT_NAME_LEN - 1;
 
-class DirectoryTransport final : public Transport {
+class LdapTransport final : public Transport {
 public:
-    DirectoryTransport(std::string name, DirectoryConfig config)
-        : m_name(std::move(name)), m_config(std::move(config)) {}
+    LdapTransport(std::string name, LdapConfig config) : m_name(std::move(name)), m_config(std::move(config)) {}
 
     // Opens the connection at start-up; a server that cannot be reached
     // stays attached but not in use for the whole run. False, with the
@@ -33,8 +32,10 @@ public:
     bool attach(std::string& why) {
         const NWCCODE rc = m_session.open(m_config, why);
         m_in_use = rc == NWE_OK;
+        if (!m_in_use) m_why_not = why;
         return rc != ldap::kTlsSetupFailed;
     }
+    std::string why_not_in_use() const override { return m_why_not; }
 
     const std::string& server_name() const override { return m_name; }
     bool in_use() const override { return m_in_use; }
@@ -55,9 +56,10 @@ private:
     NWCCODE ended(const Answer& answer);
 
     std::string m_name;                   // the file server's name as the workstation knows it
-    DirectoryConfig m_config;             // from the workstation's description
+    LdapConfig m_config;                  // from the workstation's description
     ldap::Session m_session;              // closed after a failure, reopened on the next call
     bool m_in_use = false;                // reachable at start-up
+    std::string m_why_not;                // why not, when it was not
     std::vector<std::string> m_servers;   // the last scan's file-server names (Latin-1), server order
 };
 
@@ -65,13 +67,13 @@ private:
 // server has closed the link since the last call (an idle timeout, a
 // restart): nothing has been sent yet, so opening afresh once is safe. A new
 // link always goes through StartTLS before anything is sent.
-NWCCODE DirectoryTransport::reconnect() {
+NWCCODE LdapTransport::reconnect() {
     if (!m_in_use) return NWE_CONN_DROPPED;
     if (m_session.is_open() && !m_session.link_was_closed()) return NWE_OK;
     return m_session.open(m_config);
 }
 
-NWCCODE DirectoryTransport::load_servers() {
+NWCCODE LdapTransport::load_servers() {
     m_servers.clear();
     if (m_config.server_base.empty()) return NWE_OK;
     std::vector<std::string> names;
@@ -90,8 +92,8 @@ NWCCODE DirectoryTransport::load_servers() {
     return NWE_OK;
 }
 
-NWCCODE DirectoryTransport::scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
-                                        ScannedObject& out) {
+NWCCODE LdapTransport::scan_object(std::string_view pattern, NWOBJ_TYPE type, std::uint32_t position,
+                                   ScannedObject& out) {
     if (type != OT_FILE_SERVER && type != OT_WILD) return NWE_NO_MORE_ENTRIES;
     // A scan starts at position 0; the later calls of the same scan walk
     // the names read then, so that they stay in one consistent order.
@@ -109,7 +111,7 @@ NWCCODE DirectoryTransport::scan_object(std::string_view pattern, NWOBJ_TYPE typ
     return NWE_NO_MORE_ENTRIES;
 }
 
-NWCCODE DirectoryTransport::ended(const Answer& answer) {
+NWCCODE LdapTransport::ended(const Answer& answer) {
     // After no answer the link's state is unknown: start afresh next time.
     if (answer.result < 0) m_session.close();
     return ldap::change_code(answer);
@@ -118,7 +120,7 @@ NWCCODE DirectoryTransport::ended(const Answer& answer) {
 // Whether an anonymous search under the user base that finds nobody means
 // there is nobody: only when anonymous users can see the entries there at
 // all. Where an access rule hides them, finding nothing tells nothing.
-bool DirectoryTransport::lookup_is_authoritative() {
+bool LdapTransport::lookup_is_authoritative() {
     std::vector<std::string> visible;
     const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, "(objectClass=*)", "1.1", visible, 1);
     if (rc < 0) m_session.close();
@@ -128,7 +130,7 @@ bool DirectoryTransport::lookup_is_authoritative() {
 // After a bind refused for its credentials: a user the server does not
 // have is told apart from a wrong password by looking the name up under
 // the user base, when that lookup can say so.
-NWCCODE DirectoryTransport::user_lookup_code(const std::string& name_utf8) {
+NWCCODE LdapTransport::user_lookup_code(const std::string& name_utf8) {
     std::vector<std::string> found;
     const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
     const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
@@ -139,24 +141,23 @@ NWCCODE DirectoryTransport::user_lookup_code(const std::string& name_utf8) {
 
 // The password modify request and what it did. A success counts once the
 // new password binds on a fresh connection, opened while the server works
-// on the change. An answer that does not come in time is awaited once
-// more; when it still does not come, or the link drops after the request
-// went, fresh binds settle the outcome.
-NWCCODE DirectoryTransport::modify(const std::string& dn, const std::string& old_utf8,
-                                   const std::string& new_utf8) {
+// on the change. An answer that does not come within the answer timeout,
+// or a link that fails after the request went, leaves the server possibly
+// still at work: fresh binds settle the outcome within the same budget.
+NWCCODE LdapTransport::modify(const std::string& dn, const std::string& old_utf8, const std::string& new_utf8) {
     ldap::Session checker;
-    Answer answer = m_session.modify_password(old_utf8, new_utf8, [&] { checker.open(m_config); });
-    if (answer.result == LDAP_TIMEOUT) answer = m_session.late_answer();
+    const SettleClock::time_point sent = SettleClock::now();
+    const Answer answer = m_session.modify_password(old_utf8, new_utf8, [&] { checker.open(m_config); });
     if (answer.result == LDAP_SUCCESS)
-        return ldap::verified_code(ldap::settle(checker, m_config, dn, old_utf8, new_utf8));
-    if (answer.result >= 0) return ldap::change_code(answer);
-    const bool still_running = answer.result == LDAP_TIMEOUT;
+        return verified_code(ldap::verify(checker, m_config, dn, old_utf8, new_utf8));
+    if (answer.result >= 0 || !answer.sent) return ended(answer);
     m_session.close();
-    return ldap::settled_code(ldap::settle(checker, m_config, dn, old_utf8, new_utf8), still_running);
+    const auto check = [&] { return ldap::new_password_opens(checker, m_config, dn, old_utf8, new_utf8); };
+    return settle_unanswered(check, sent, m_config.answer_timeout);
 }
 
-NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view old_password,
-                                      std::string_view new_password) {
+NWCCODE LdapTransport::change_as(const std::string& dn, std::string_view old_password,
+                                 std::string_view new_password) {
     ldap::Secret old_utf8(old_password.size() * 2);
     ldap::Secret new_utf8(new_password.size() * 2);
     ldap::latin1_to_utf8(old_password, old_utf8.text());
@@ -169,8 +170,8 @@ NWCCODE DirectoryTransport::change_as(const std::string& dn, std::string_view ol
     return modify(dn, old_utf8.text(), new_utf8.text());
 }
 
-NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
-                                            std::string_view old_password, std::string_view new_password) {
+NWCCODE LdapTransport::change_password(std::string_view object_name, NWOBJ_TYPE type,
+                                       std::string_view old_password, std::string_view new_password) {
     if (type != OT_USER || object_name.empty()) return NWE_NO_SUCH_OBJECT;
     if (has_wildcard(object_name)) return NWE_ILLEGAL_WILDCARD;
     if (reconnect() != NWE_OK) return NWE_CONN_DROPPED;
@@ -189,8 +190,8 @@ NWCCODE DirectoryTransport::change_password(std::string_view object_name, NWOBJ_
 
 }   // namespace
 
-std::unique_ptr<Transport> make_directory_transport(const DirectoryServer& server, std::string& error) {
-    auto transport = std::make_unique<DirectoryTransport>(server.name, server.config);
+std::unique_ptr<Transport> make_ldap_transport(const LdapServer& server, std::string& error) {
+    auto transport = std::make_unique<LdapTransport>(server.name, server.config);
     std::string why;
     if (!transport->attach(why)) {
         error = server.where + (server.config.ca_file.empty() ? ": TLS: " : ".ca_file: ") + why;

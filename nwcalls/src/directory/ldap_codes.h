@@ -15,6 +15,7 @@ struct Answer {
     int result = LDAP_SUCCESS;                     // LDAP result code; negative: libldap's own (no answer)
     LDAPPasswordPolicyError policy = PP_noError;   // from the password-policy response control
     std::string text;                              // the server's diagnostic message
+    bool sent = true;                              // false: the request never left (libldap could not send it)
 };
 
 // The completion code of a password change from the answer that ended it.

@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "backend/wayland/connection.h"
 #include "charset.h"
@@ -76,6 +77,7 @@ struct Keyboard {
     xkb_compose_table* compose_table = nullptr;   // made at the first dead key
     xkb_compose_state* compose = nullptr;
     bool compose_tried = false;
+    bool fresh = false;                                    // no key of it heard yet: the keyboard has just come
     std::array<bool, kModifiers.size()> modifier_down{};   // as the layer was told
     Repeat repeat;
 };
@@ -198,9 +200,31 @@ void on_keymap(void*, wl_keyboard*, std::uint32_t format, int fd, std::uint32_t 
     if (k.compose != nullptr) xkb_compose_state_reset(k.compose);
 }
 
-void on_enter(void*, wl_keyboard*, std::uint32_t serial, wl_surface*, wl_array*) {
+void press(Keyboard& k, xkb_keycode_t code) {
+    xkb_keysym_t sym = xkb_state_key_get_one_sym(k.state, code);
+    UINT vk = virtual_key_of(k, code, sym);
+    char text[kTextSize];
+    key_text(k, code, sym, text);
+    if (vk != 0) input_key(vk, true);
+    if (text[0] != '\0') input_utf8_text(text);
+    if ((vk != 0 || text[0] != '\0') && xkb_keymap_key_repeats(k.keymap, code))
+        start_repeat(k.repeat, code, vk, text);
+    explicit_bzero(text, sizeof text);
+}
+
+// The keys held as the keyboard comes to a window were pressed elsewhere,
+// and are not the window's; but on a keyboard that has just come (a
+// virtual keyboard made for the keys it sends, whose seat had none before)
+// they are its first keys, and pressed now.
+void on_enter(void*, wl_keyboard*, std::uint32_t serial, wl_surface*, wl_array* keys) {
+    Keyboard& k = g_keyboard;
     globals().input_serial = serial;
-    stop_repeat(g_keyboard.repeat);
+    stop_repeat(k.repeat);
+    bool fresh = std::exchange(k.fresh, false);
+    if (!fresh || k.state == nullptr) return;
+    const auto* held = static_cast<const std::uint32_t*>(keys->data);
+    for (std::size_t i = 0; i < keys->size / sizeof *held; ++i)
+        press(k, held[i] + 8);
 }
 
 void on_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
@@ -257,13 +281,17 @@ void keyboard_start(wl_seat* seat) {
     if (k.context == nullptr) k.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (k.repeat.fd < 0) k.repeat.fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     k.keyboard = wl_seat_get_keyboard(seat);
+    k.fresh = true;
     wl_keyboard_add_listener(k.keyboard, &kKeyboardListener, nullptr);
 }
 
 void keyboard_stop() {
     Keyboard& k = g_keyboard;
     stop_repeat(k.repeat);
-    if (k.keyboard != nullptr) wl_keyboard_destroy(k.keyboard);
+    if (k.keyboard != nullptr && wl_keyboard_get_version(k.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(k.keyboard);
+    else if (k.keyboard != nullptr)
+        wl_keyboard_destroy(k.keyboard);
     k.keyboard = nullptr;
 }
 

@@ -5,8 +5,7 @@
 // Shift, Ctrl and Alt reach the layer from the modifier state, so that a
 // keyboard that only sets modifiers (an on-screen one) is heard too.
 //
-// Left out: keys held as the keyboard comes to a window (their release is
-// heard, their press is not); Alt Gr as a modifier of its own.
+// Left out: Alt Gr as a modifier of its own.
 #pragma once
 
 #include <wayland-client.h>

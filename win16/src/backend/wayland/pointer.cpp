@@ -154,7 +154,10 @@ void pointer_start(wl_seat* seat) {
 
 void pointer_stop() {
     Pointer& p = g_pointer;
-    if (p.pointer != nullptr) wl_pointer_destroy(p.pointer);
+    if (p.pointer != nullptr && wl_pointer_get_version(p.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(p.pointer);
+    else if (p.pointer != nullptr)
+        wl_pointer_destroy(p.pointer);
     p.pointer = nullptr;
     p.over = nullptr;
 }

@@ -52,6 +52,10 @@ void close_asked(void* data) {
     input_close(static_cast<HostWindow*>(data)->hwnd);
 }
 
+void activation_changed(void* data, bool active) {
+    host_activation_changed(window_from_handle(static_cast<HostWindow*>(data)->hwnd), active);
+}
+
 // Take a free buffer, draw the picture into it, attach and damage it,
 // commit; the release event frees it again. Without a free buffer, or
 // before the first configure, the picture waits.
@@ -93,6 +97,7 @@ void open_window(Window* w, HostWindow& host) {
     host.toplevel.owner = &host;
     host.toplevel.configured_first = picture_can_go;
     host.toplevel.close_asked = close_asked;
+    host.toplevel.activation_changed = activation_changed;
     host.buffers.owner = &host;
     host.buffers.released = picture_can_go;
     open_toplevel(host.toplevel, latin1_to_utf8(w->text).c_str(), parent, g_units.to_surface(width_of(w->rect)),
@@ -101,6 +106,7 @@ void open_window(Window* w, HostWindow& host) {
 }
 
 void close_window(HostWindow& host) {
+    host_activation_changed(window_from_handle(host.hwnd), true);   // hidden: as the layer has it again
     close_toplevel(host.toplevel);
     free_buffers(host.buffers);
     host.picture_waiting = false;

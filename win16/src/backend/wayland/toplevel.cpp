@@ -26,7 +26,18 @@ void on_configure(void* data, xdg_surface* xdg, std::uint32_t serial) {
 }
 const xdg_surface_listener kSurfaceListener{on_configure};
 
-void on_toplevel_configure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
+// Only a change counts: a window not yet activated by the compositor (just
+// made) shows as the layer has it.
+void on_toplevel_configure(void* data, xdg_toplevel*, std::int32_t, std::int32_t, wl_array* states) {
+    auto& t = *static_cast<Toplevel*>(data);
+    bool activated = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+        activated = activated || state[i] == XDG_TOPLEVEL_STATE_ACTIVATED;
+    if (activated == t.activated) return;
+    t.activated = activated;
+    if (t.activation_changed != nullptr) t.activation_changed(t.owner, activated);
+}
 void on_bounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
 void on_capabilities(void*, xdg_toplevel*, wl_array*) {}
 void on_close(void* data, xdg_toplevel*) {
@@ -70,6 +81,7 @@ void close_toplevel(Toplevel& t) {
     t.role = nullptr;
     t.decoration = nullptr;
     t.configured = false;
+    t.activated = false;
     t.width = t.height = 0;
 }
 

@@ -31,6 +31,8 @@ struct Toplevel {
     int height = 0;
     void (*configured_first)(void* owner) = nullptr;
     void (*close_asked)(void* owner) = nullptr;
+    void (*activation_changed)(void* owner, bool active) = nullptr;
+    bool activated = false;   // the compositor's word: the desktop's active window
     void* owner = nullptr;
 };
 

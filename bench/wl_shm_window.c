@@ -27,9 +27,8 @@ static const struct xdg_wm_base_listener wm_base_listener = {on_ping};
 static void on_global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
                       uint32_t version) {
     (void)data;
-    (void)version;
     if (strcmp(interface, "wl_compositor") == 0)
-        compositor = wl_registry_bind(registry, name, &wl_compositor_interface, 1);
+        compositor = wl_registry_bind(registry, name, &wl_compositor_interface, version < 4 ? version : 4);
     else if (strcmp(interface, "wl_shm") == 0)
         shm = wl_registry_bind(registry, name, &wl_shm_interface, 1);
     else if (strcmp(interface, "xdg_wm_base") == 0) {

@@ -19,7 +19,7 @@ trap 'exit 1' TERM INT   # a test stopped from outside still stops what it start
 
 stop_sway() {
   [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
-  [ -n "${CLIPBOARD_PID:-}" ] && kill "$CLIPBOARD_PID" 2>/dev/null || true
+  [ -n "${CLIPBOARD_PID:-}" ] && kill $CLIPBOARD_PID 2>/dev/null || true
   [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   PROGRAM_PID="" SWAY_PID="" CLIPBOARD_PID=""
@@ -117,13 +117,14 @@ shot() {
 keys() { as_user wtype "$@"; }
 click_at() { as_user env POINT_OUTPUT=1024x768 "$POINT_TOOL" "$1" "$2" "${3:-left}"; }
 
-# set_clipboard TEXT: wl-copy holds TEXT as the clipboard until the end.
+# set_clipboard TEXT [--primary]: wl-copy holds TEXT as the clipboard (or
+# the primary selection) until the end.
 set_clipboard() {
-  "${USER_RUN[@]}" wl-copy --foreground -- "$1" >/dev/null 2>&1 &
-  CLIPBOARD_PID=$!
+  "${USER_RUN[@]}" wl-copy --foreground ${2:-} -- "$1" >/dev/null 2>&1 &
+  CLIPBOARD_PID="${CLIPBOARD_PID:-} $!"
   for _ in $(seq 50); do
-    [ "$(as_user wl-paste --no-newline 2>/dev/null)" = "$1" ] && return 0
+    [ "$(as_user wl-paste ${2:-} --no-newline 2>/dev/null)" = "$1" ] && return 0
     sleep 0.1
   done
-  fail "wl-copy did not take the clipboard"
+  fail "wl-copy did not take the ${2:-clipboard}"
 }

@@ -46,6 +46,7 @@ run_full_flow() {
   wait_box || fail "no report after the second change"
   press Return
   wait_for_exit "$PROGRAM_PID"
+  [ "$EXIT_STATUS" = 0 ] || cp "$WORK/stderr" "$ARTEFACTS/flow_stderr.txt"
   [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(grep -v '^\[' "$WORK/stderr" | tail -n 20)"
 }
 

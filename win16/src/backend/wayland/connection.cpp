@@ -122,9 +122,18 @@ bool connect(std::string& error) {
     return false;
 }
 
+// The objects are let go here only: the compositor lets go of its side of
+// them as the connection closes.
 void disconnect() {
     if (g_display == nullptr) return;
     wl_display_flush(g_display);
+    release_outputs();
+    Globals& g = g_globals;
+    for (void* global :
+         {static_cast<void*>(g.compositor), static_cast<void*>(g.shm), static_cast<void*>(g.wm_base),
+          static_cast<void*>(g.seat), static_cast<void*>(g.data_devices), static_cast<void*>(g.primary_devices),
+          static_cast<void*>(g.decorations), static_cast<void*>(g_registry)})
+        if (global != nullptr) wl_proxy_destroy(static_cast<wl_proxy*>(global));
     wl_display_disconnect(g_display);
     g_display = nullptr;
     g_registry = nullptr;

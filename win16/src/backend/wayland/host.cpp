@@ -180,6 +180,7 @@ bool WaylandBackend::start(std::string& error) {
 // compositor lets go of everything of a client that goes.
 void WaylandBackend::stop() {
     selection_stop();
+    pointer_finish();
     keyboard_stop();
     disconnect();
 }

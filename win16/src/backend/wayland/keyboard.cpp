@@ -77,7 +77,9 @@ struct Keyboard {
     xkb_compose_table* compose_table = nullptr;   // made at the first dead key
     xkb_compose_state* compose = nullptr;
     bool compose_tried = false;
-    bool fresh = false;                                    // no key of it heard yet: the keyboard has just come
+    bool fresh = false;                    // no key of it heard yet: the keyboard has just come
+    std::array<xkb_keycode_t, 8> held{};   // its keys held at its enter, pressed with the modifiers after it
+    std::size_t held_count = 0;
     std::array<bool, kModifiers.size()> modifier_down{};   // as the layer was told
     Repeat repeat;
 };
@@ -215,16 +217,17 @@ void press(Keyboard& k, xkb_keycode_t code) {
 // The keys held as the keyboard comes to a window were pressed elsewhere,
 // and are not the window's; but on a keyboard that has just come (a
 // virtual keyboard made for the keys it sends, whose seat had none before)
-// they are its first keys, and pressed now.
+// they are its first keys. They are pressed once the modifiers that always
+// follow the enter are known (the Ctrl of a Ctrl+V).
 void on_enter(void*, wl_keyboard*, std::uint32_t serial, wl_surface*, wl_array* keys) {
     Keyboard& k = g_keyboard;
     globals().input_serial = serial;
     stop_repeat(k.repeat);
-    bool fresh = std::exchange(k.fresh, false);
-    if (!fresh || k.state == nullptr) return;
+    k.held_count = 0;
+    if (!std::exchange(k.fresh, false)) return;
     const auto* held = static_cast<const std::uint32_t*>(keys->data);
-    for (std::size_t i = 0; i < keys->size / sizeof *held; ++i)
-        press(k, held[i] + 8);
+    for (std::size_t i = 0; i < keys->size / sizeof *held && k.held_count < k.held.size(); ++i)
+        k.held[k.held_count++] = held[i] + 8;
 }
 
 void on_leave(void*, wl_keyboard*, std::uint32_t, wl_surface*) {
@@ -264,6 +267,9 @@ void on_modifiers(void*, wl_keyboard*, std::uint32_t, std::uint32_t depressed, s
         k.modifier_down[i] = down;
         input_key(kModifiers[i].vk, down);
     }
+    std::size_t held = std::exchange(k.held_count, 0);
+    for (std::size_t i = 0; i < held; ++i)
+        press(k, k.held[i]);
 }
 
 void on_repeat_info(void*, wl_keyboard*, std::int32_t rate, std::int32_t delay) {

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMaxOutputs = 16;
 int g_outputs = 0;
+wl_output* g_bound[kMaxOutputs] = {};
 
 void on_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                  const char*, const char*, std::int32_t) {}
@@ -38,7 +39,13 @@ void bind_output(wl_registry* registry, std::uint32_t name, std::uint32_t versio
     if (version < 2 || g_outputs == kMaxOutputs) return;
     auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
     wl_output_add_listener(output, &kOutputListener, g_outputs == 0 ? nullptr : output);
-    ++g_outputs;
+    g_bound[g_outputs++] = output;
+}
+
+void release_outputs() {
+    for (int i = 0; i < g_outputs; ++i)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(g_bound[i]));
+    g_outputs = 0;
 }
 
 }   // namespace win16::wayland

@@ -15,5 +15,7 @@ namespace win16::wayland {
 // Binds an output the registry offers; its scale and mode go into the
 // globals as its events come.
 void bind_output(wl_registry* registry, std::uint32_t name, std::uint32_t version);
+// Lets every output go, as the connection ends.
+void release_outputs();
 
 }   // namespace win16::wayland

@@ -162,6 +162,16 @@ void pointer_stop() {
     p.over = nullptr;
 }
 
+void pointer_finish() {
+    Pointer& p = g_pointer;
+    pointer_stop();
+    if (p.cursor_surface != nullptr) wl_surface_destroy(p.cursor_surface);
+    if (p.theme != nullptr) wl_cursor_theme_destroy(p.theme);
+    p.cursor_surface = nullptr;
+    p.theme = nullptr;
+    p.theme_tried = false;
+}
+
 void pointer_set_shape(WORD idc) {
     g_pointer.shape = idc;
     apply_shape(g_pointer);

@@ -16,6 +16,8 @@ namespace win16::wayland {
 
 void pointer_start(wl_seat* seat);
 void pointer_stop();
+// At the end: the cursors go too.
+void pointer_finish();
 // The program-wide shape: IDC_ARROW, IDC_WAIT or IDC_IBEAM.
 void pointer_set_shape(WORD idc);
 

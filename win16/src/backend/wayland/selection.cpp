@@ -196,7 +196,12 @@ void selection_start(wl_seat* seat) {
 void selection_stop() {
     take_selection(g_clipboard, nullptr);
     take_selection(g_primary, nullptr);
+    for (void* device : {g_clipboard.device, g_primary.device, static_cast<void*>(g_source)})
+        if (device != nullptr) wl_proxy_destroy(static_cast<wl_proxy*>(device));
+    g_clipboard.device = g_primary.device = nullptr;
+    g_source = nullptr;
     explicit_bzero(g_source_text.data(), g_source_text.size());
+    g_source_text.clear();
 }
 
 // The program's own text is answered from here: asking the compositor for

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # What presenting costs on each desktop, side by side in one run: the X11
 # path at scale 1 (the reference) and at scale 2 (KELVORA_SCALE, both on one
-# 1600 x 1200 screen, run for run in turn), and the Wayland path at scale 1
-# and 2 (weston on Xvfb, at scale 2 an output of twice the pixels; the
-# program given only WAYLAND_DISPLAY). For each: the time from launch to the
-# first frame on the screen (the X server's first damage; median of RUNS),
-# peak memory (VmHWM) and idle CPU over 5 seconds. In every row the pointer
-# rests at the middle of the screen, over the window as it appears (the
-# pointer's shape is then loaded: on Wayland SDL loads the whole cursor
-# theme, at the output's scale). Peak memory counts the pages the program
-# shares with the display server that it has touched (RssShmem, read with
-# the peak): on Wayland its buffers and SDL's cursor theme; on X11 the
-# picture lives in the X server instead. On Wayland the first frame also
-# holds weston's own wait for its next repaint (up to a frame of its 60 Hz
-# output), which the X11 rows do not have.
+# 1600 x 1200 screen, run for run in turn), and the layer's own Wayland host
+# at scale 1 and 2 (weston on Xvfb, at scale 2 an output of twice the
+# pixels; the program given only WAYLAND_DISPLAY), each run for run in turn
+# with a bare wl_shm client of ours (bench/wl_shm_window.c: one grey buffer
+# of the window's size, no cursor, keyboard or fonts) on the same weston.
+# For each: the time from launch to the first frame on the screen (the X
+# server's first damage; median of RUNS), peak memory (VmHWM) and idle CPU
+# over 5 seconds. In every row the pointer rests at the middle of the
+# screen, over the window as it appears (the pointer's shape is then
+# loaded: on Wayland the cursor theme, at the output's scale). Peak memory
+# counts the pages the program shares with the display server that it has
+# touched (RssShmem, read with the peak): on Wayland its buffers and the
+# cursor theme; on X11 the picture lives in the X server instead. On
+# Wayland the first frame also holds weston's own wait for its next repaint
+# (up to a frame of its 60 Hz output), which the X11 rows do not have; the
+# bare client's rows hold it too. The last lines set the Wayland host at
+# scale 1 against X11 at scale 1.
 # Usage: bench/desktop.sh PATH-TO-kelvora-lite [RUNS] [PATH-TO-frame_watch]
 set -euo pipefail
 PROGRAM=$(realpath "$1")
@@ -105,11 +109,40 @@ row x1 "X11, scale 1"
 row x2 "X11, scale 2"
 stop_xvfb
 # weston's output fills the top left 900 x 700 (at scale 2, 1800 x 1400).
+# The bare client is built against the xdg-shell that wayland-scanner makes
+# from wayland-protocols.
+PROTOCOL=$(pkg-config --variable=pkgdatadir wayland-protocols)/stable/xdg-shell/xdg-shell.xml
+wayland-scanner client-header "$PROTOCOL" "$WORK/xdg-shell-client-protocol.h"
+wayland-scanner private-code "$PROTOCOL" "$WORK/xdg-shell-protocol.c"
+cc -O2 -I"$WORK" -o "$WORK/wl_shm_window" "$(dirname "$0")/wl_shm_window.c" "$WORK/xdg-shell-protocol.c" \
+  $(pkg-config --cflags --libs wayland-client)
+
+# wayland_rows SCALE: the program and the bare client on the running
+# weston, run for run in turn.
+wayland_rows() {
+  peak_and_idle "w$1" env -u DISPLAY "$PROGRAM"
+  peak_and_idle "b$1" env -u DISPLAY "$WORK/wl_shm_window" "$1"
+  for _ in $(seq "$RUNS"); do
+    time_run "w$1" env -u DISPLAY "$PROGRAM"
+    time_run "b$1" env -u DISPLAY "$WORK/wl_shm_window" "$1"
+  done
+  row "w$1" "Wayland, scale $1"
+  row "b$1" "bare wl_shm, sc. $1"
+}
+
 start_weston
 pointer_to 450 350
-measure w1 "Wayland, scale 1" env -u DISPLAY "$PROGRAM"
+wayland_rows 1
 kill "$WESTON_PID"; wait "$WESTON_PID" 2>/dev/null || true
 stop_xvfb
 WESTON_SCREEN=2048x1536 start_weston --scale=2
 pointer_to 900 700
-measure w2 "Wayland, scale 2" env -u DISPLAY "$PROGRAM"
+wayland_rows 2
+
+# The Wayland host against X11, both at scale 1: first frame and peak.
+median() { sort -n "$WORK/times-$1" | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
+read -r x1_peak _ <"$WORK/rest-x1"
+read -r w1_peak _ <"$WORK/rest-w1"
+awk -v w="$(median w1)" -v x="$(median x1)" -v wp="$w1_peak" -v xp="$x1_peak" 'BEGIN {
+  printf "Wayland against X11 at scale 1: first frame %s ms against %s ms (%s), peak %s KiB against %s KiB (%s)\n",
+    w, x, (w <= x ? "no worse" : "WORSE"), wp, xp, (wp <= xp ? "no worse" : "WORSE") }'

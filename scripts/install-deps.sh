@@ -19,13 +19,15 @@ run=(
   libsdl2-dev libfreetype-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libtomlplusplus-dev libcrypt-dev libldap-dev libkrb5-dev
   libdbus-1-dev libatspi2.0-dev
-  libwayland-dev libegl1 libgl1-mesa-dri   # SDL's renderer, where a video driver has no window surface
+  libegl1 libgl1-mesa-dri   # SDL's renderer, where an X video driver has no window surface
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev   # the Wayland host
 )
 
 test=(
   googletest libgtest-dev libgmock-dev libpng-dev
   xvfb xdotool x11-utils imagemagick xclip openbox libxcb1-dev
   weston libweston-10-dev libxdamage1
+  sway wtype grim wl-clipboard   # the tests on sway: keys, pictures, the clipboard
   slapd ldap-utils openssl python3
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev
   samba samba-ad-provision samba-dsdb-modules samba-vfs-modules ldb-tools

@@ -31,7 +31,6 @@ expected=(
   share/man/man1/kelvora-lite.1 share/man/man1/nwcalls-hash.1
   share/doc/kelvora-lite/README.md
   share/doc/kelvora-lite/examples/network.toml
-  "$LIBDIR/kelvora-lite/empty-vulkan-loader.so"
 )
 [ "$(setting KELVORA_LDAP)" = ON ] && expected+=("$LIBDIR/kelvora-lite/directory.so")
 [ "$(setting KELVORA_INSTALL_LICENSE)" = ON ] && expected+=(share/doc/kelvora-lite/LICENSE)
@@ -103,17 +102,16 @@ pass
 stop_xvfb
 
 # The installed program on Wayland, given only WAYLAND_DISPLAY: its window
-# appears, and the module beside it in the stage keeps the GL stack out
-# (without it SDL loads EGL for the window: some 90 MB more).
+# appears through the layer's own Wayland host, which loads no EGL, GL,
+# Mesa or Vulkan library; nothing stands in for one any more.
 start_weston
 (cd / && exec env -u DISPLAY "$USR/bin/kelvora-lite") 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 wait_for_active_window 500 275 >/dev/null || fail "no main window on the compositor; stderr: $(cat "$WORK/stderr")"
 maps=$(awk '{print $6}' "/proc/$PROGRAM_PID/maps" | sort -u)
-gl=$(grep -E 'libEGL|libGL|libglapi|mesa|/dri/' <<<"$maps" || true)
-[ -z "$gl" ] || fail "the installed program loaded the GL stack on Wayland: $gl"
-grep -qx "$USR/$LIBDIR/kelvora-lite/empty-vulkan-loader.so" <<<"$maps" ||
-  fail "the installed program did not take the module from $USR/$LIBDIR/kelvora-lite"
+gl=$(grep -E 'libEGL|libGL|libglapi|mesa|/dri/|libvulkan|vulkan-loader' <<<"$maps" || true)
+[ -z "$gl" ] || fail "the installed program loaded the GL or Vulkan stack on Wayland: $gl"
+[ -z "$(find "$STAGE" -name '*vulkan*')" ] || fail "a Vulkan loader is installed: $(find "$STAGE" -name '*vulkan*')"
 xdotool key Escape
 wait_for_exit "$PROGRAM_PID"
 [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS on Wayland; stderr: $(cat "$WORK/stderr")"

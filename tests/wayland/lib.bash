@@ -13,8 +13,10 @@ trap 'kill "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
 ACTIVE_FRAME='#000080'
 
 # start_weston [WESTON-OPTION...]: Xvfb (1024 x 768, or WESTON_SCREEN),
-# then weston filling 900 x 700 of it with a plain background and no panel,
-# with those options too; exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
+# then weston filling 900 x 700 of it with a plain background and no panel
+# (with WESTON_DEFAULTS=1: no weston.ini at all, weston as it comes, its
+# panel, animations and all), with those options too; exports
+# XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 start_weston() {
   start_xvfb "${WESTON_SCREEN:-1024x768}"
   export XDG_RUNTIME_DIR="$WORK/runtime"
@@ -33,7 +35,9 @@ startup-animation=none
 [input-method]
 path=
 INI
-  weston --config="$WORK/weston.ini" --backend=x11-backend.so --use-pixman --socket=wayland-test \
+  local config=--config="$WORK/weston.ini"
+  [ "${WESTON_DEFAULTS:-}" = 1 ] && config=--no-config
+  weston "$config" --backend=x11-backend.so --use-pixman --socket=wayland-test \
     --width=900 --height=700 "$@" >"$WORK/weston.log" 2>&1 &
   WESTON_PID=$!
   for _ in $(seq 100); do

@@ -19,11 +19,11 @@ read -r x y < <(wait_for_active_window 500 275) || {
 }
 cp "$WORK/active.png" "$ARTEFACTS/wayland_main_window.png"
 
-# No object of the GL stack in the process (libgbm and libwayland-egl are
-# SDL's own dependencies, on X as well).
+# No object of the GL or Vulkan stack in the process (libgbm and
+# libwayland-egl are SDL's own dependencies, on X as well).
 pid=$(program_process "$PROGRAM_PID" "$PROGRAM") || fail "the program's process is not to be found"
-gl=$(awk '{print $6}' "/proc/$pid/maps" | grep -E 'libEGL|libGL|libglapi|mesa|/dri/' | sort -u || true)
-[ -z "$gl" ] || fail "the program loaded the GL stack on Wayland: $gl"
+gl=$(awk '{print $6}' "/proc/$pid/maps" | grep -E 'libEGL|libGL|libglapi|mesa|/dri/|libvulkan' | sort -u || true)
+[ -z "$gl" ] || fail "the program loaded the GL or Vulkan stack on Wayland: $gl"
 
 check_pictures "$WORK/active.png" "$x" "$y" 1
 

@@ -82,6 +82,7 @@ struct Window {
     std::unique_ptr<Surface> surface;   // top-level windows only
     bool surface_dirty = false;         // drawn into since it was last presented
     bool presented = false;             // presented since it was last shown: the host has a finished picture
+    bool inactive_on_desktop = false;   // the desktop made another window its active one: drawn inactive
 };
 
 Window* window_from_handle(HWND hwnd);   // null for 0, a stale or unknown handle
@@ -151,6 +152,12 @@ void invalidate_window(Window* w, const RECT* client_rect, bool erase);
 HWND create_desktop_window(POINT screen_size);   // window.cpp; once, at start
 // Makes a top-level window the active one (its caption drawn active).
 void activate_top_level(Window* w);
+// The host's word that the desktop has made a top-level window its active
+// one (it has the keyboard) or has made another one active: the caption
+// shows active only while the layer and the desktop agree, so that nobody
+// types at a window the keys do not reach yet (a compositor may hand the
+// keyboard back to a box's owner only when the box has faded out).
+void host_activation_changed(Window* w, bool active);
 // True when a message is queued or a visible window needs painting.
 bool input_waiting();
 // The next window inside root (root included) that needs a WM_PAINT.

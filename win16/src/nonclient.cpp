@@ -59,7 +59,7 @@ void frame_ring(Surface& s, const RECT& clip, RECT r, int thickness, std::uint32
 }
 
 bool is_active(const Window* w) {
-    return GetActiveWindow() == w->handle;
+    return GetActiveWindow() == w->handle && !w->inactive_on_desktop;
 }
 
 RECT caption_rect(const Window* w, const Frame& f) {

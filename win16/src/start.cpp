@@ -1,7 +1,9 @@
 // Starting and stopping the layer: the host backend, the layer's own control
 // classes and the desktop window; an orderly stop of the host at exit.
+#include <algorithm>
 #include <cstdlib>
 
+#include "backend/wayland/wayland_host.h"
 #include "internal.h"
 
 namespace win16 {
@@ -17,6 +19,49 @@ void stop_at_exit() {
     if (g_backend) g_backend->stop();
 }
 
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Starts one host, keeping the first reason given for a failure.
+std::unique_ptr<Backend> try_host(std::unique_ptr<Backend> b, std::string& error) {
+    std::string reason;
+    if (b->start(reason)) return b;
+    if (error.empty()) error = reason;
+    return nullptr;
+}
+
+// A host for a real display, chosen as SDL 2.26 chose its video driver
+// (which desktops got before the Wayland host was the layer's own): the
+// drivers SDL_VIDEODRIVER names, in turn, "wayland" being the Wayland host
+// and any other SDL's own; without it X11 (through SDL) when DISPLAY is
+// set, and Wayland when it is not or the X server cannot be reached.
+std::unique_ptr<Backend> start_display_host(std::string& error) {
+    std::string asked = is_set("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    for (std::size_t at = 0; at < asked.size();) {
+        std::size_t end = std::min(asked.find(',', at), asked.size());
+        std::string driver = asked.substr(at, end - at);
+        at = end + 1;
+        if (driver == "wayland") {
+            if (auto b = try_host(make_wayland_backend(), error)) return b;
+            continue;
+        }
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+        if (auto b = try_host(make_sdl_backend(), error)) return b;
+    }
+    if (!asked.empty()) return nullptr;
+    if (is_set("DISPLAY")) {
+        setenv("SDL_VIDEODRIVER", "x11", 1);   // SDL's own fallbacks show nothing or are not ours
+        if (auto b = try_host(make_sdl_backend(), error)) return b;
+        if (!is_set("WAYLAND_DISPLAY")) return nullptr;
+    }
+    std::string reason;
+    if (auto b = try_host(make_wayland_backend(), reason)) return b;
+    if (error.empty()) error = is_set("WAYLAND_DISPLAY") ? reason : "no display (set DISPLAY or WAYLAND_DISPLAY)";
+    return nullptr;
+}
+
 }   // namespace
 
 Backend* backend() {
@@ -29,9 +74,10 @@ using namespace win16;
 
 BOOL Win16Start(Win16Host host) {
     if (g_started) return TRUE;
-    std::unique_ptr<Backend> b = host == Win16Host::Sdl ? make_sdl_backend() : make_headless_backend();
     std::string error;
-    if (!b || !b->start(error)) {
+    std::unique_ptr<Backend> b =
+        host == Win16Host::Sdl ? start_display_host(error) : try_host(make_headless_backend(), error);
+    if (!b) {
         g_start_error = error.empty() ? "the display could not be opened" : error;
         return FALSE;
     }

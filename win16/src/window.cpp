@@ -339,6 +339,12 @@ void activate_top_level(Window* w) {
     a11y_notify(A11yChange::Activated, g_active, old_active);
 }
 
+void host_activation_changed(Window* w, bool active) {
+    if (w == nullptr || w->inactive_on_desktop == !active) return;
+    w->inactive_on_desktop = !active;
+    w->needs_ncpaint = true;
+}
+
 void raise_top_level(Window* w) {
     if (w == nullptr || !is_top_level(w)) return;
     std::erase(g_z_order, w->handle);

@@ -15,8 +15,6 @@
 
 #include "backend/host_scale.h"
 #include "backend/sdl_present.h"
-#include "backend/wayland_output.h"
-#include "backend/wayland_present.h"
 #include "backend/x11_display.h"
 #include "backend/x11_repaint.h"
 #include "charset.h"
@@ -96,9 +94,7 @@ private:
 
     bool m_started = false;
     bool m_x11 = false;
-    bool m_wayland = false;
     bool m_moving_from_host = false;   // a move the window manager made, told to the layer
-    Uint32 m_wayland_flags = 0;        // for each SDL window on Wayland
     HostUnits m_units;
     SDL_Cursor* m_arrow = nullptr;
     SDL_Cursor* m_wait = nullptr;
@@ -147,7 +143,7 @@ bool SdlBackend::start(std::string& error) {
 // With no display at all SDL falls back to drivers that show nothing; a
 // program nobody can see would wait for ever. Only a driver asked for by
 // name is taken as it is. Elsewhere than on X a window must be presentable
-// (on Wayland through shared memory, else through a renderer), or nothing
+// (through a renderer), or nothing
 // would ever show.
 bool SdlBackend::start_driver(std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -159,26 +155,19 @@ bool SdlBackend::start_driver(std::string& error) {
         return false;
     }
     m_x11 = SDL_strcmp(driver, "x11") == 0;
-    m_wayland = SDL_strcmp(driver, "wayland") == 0;
     // On X the host has a connection of its own: the desktop's scale is
     // read from it, and the repaint thread then works on it.
     _XDisplay* own = m_x11 ? x11_connect() : nullptr;
-    int output_scale = m_wayland ? wayland_output_scale() : 0;
-    m_units.carried = std::max(1, output_scale);
-    m_units.scale = choose_host_scale(own != nullptr ? x11_desktop_scale(own) : 0, output_scale);
-    if (m_units.scale < m_units.carried) m_units.scale = m_units.carried;
+    m_units.scale = choose_host_scale(own != nullptr ? x11_desktop_scale(own) : 0, 0);
     if (m_x11) {
         handle_x11_errors();
         repainter_start(own);
         return true;
     }
     // For a renderer: loaded once for the whole run, so that the probe's
-    // window going does not unload the GL driver again. Wayland needs none.
-    if (m_wayland)
-        m_wayland_flags = SDL_WINDOW_ALLOW_HIGHDPI | wayland_window_flags();
-    else
-        SDL_GL_LoadLibrary(nullptr);
-    if (!presenter_probe(m_wayland_flags, error)) {
+    // window going does not unload the GL driver again.
+    SDL_GL_LoadLibrary(nullptr);
+    if (!presenter_probe(0, error)) {
         error = std::string("no window can be presented on the ") + driver + " display: " + error;
         return false;
     }
@@ -232,7 +221,6 @@ void SdlBackend::window_created(Window* w) {
 void SdlBackend::open_host_window(Window* w, HostWindow& host) {
     SDL_Window* owner = sdl_window(window_from_handle(w->owner));
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-    if (m_wayland) flags |= m_wayland_flags;
     if (owner != nullptr)
         flags |= SDL_WINDOW_SKIP_TASKBAR;
     else if (w->exstyle & WS_EX_TOPMOST)

@@ -4,7 +4,6 @@
 #include "backend/sdl_present.h"
 
 #include "backend/pixel_scale.h"
-#include "backend/wayland_present.h"
 #include "backend/x11_present.h"
 #include "backend/x11_repaint.h"
 
@@ -62,15 +61,6 @@ void show_through_renderer(HostWindow& host, const Surface& s) {
     SDL_RenderPresent(host.renderer);
 }
 
-// The buffer covers the window exactly: its size in SDL's coordinates,
-// times what one unit of those is in buffer pixels.
-void show_on_wayland(HostWindow& host, const Surface& s, int scale) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(host.window, &w, &h);
-    wayland_presenter_show(host.wayland, s, scale, w * host.buffer_scale, h * host.buffer_scale,
-                           host.buffer_scale);
-}
-
 void show_through_pixmap(HostWindow& host, const Surface& s, int scale) {
     int w = 0, h = 0;
     SDL_GetWindowSize(host.window, &w, &h);
@@ -79,11 +69,7 @@ void show_through_pixmap(HostWindow& host, const Surface& s, int scale) {
 
 }   // namespace
 
-bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error) {
-    host.wayland = wayland_presenter_open(host.window, error);
-    host.buffer_scale = units.carried;
-    if (host.wayland != nullptr) return true;
-    if (!error.empty()) return false;
+bool presenter_open(HostWindow& host, const HostUnits&, std::string& error) {
     host.x11 = x11_presenter_open(host.window);
     if (host.x11 != nullptr) return true;
     if (SDL_GetWindowSurface(host.window) != nullptr) return true;
@@ -97,8 +83,6 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
 }
 
 void presenter_close(HostWindow& host) {
-    wayland_presenter_close(host.wayland);
-    host.wayland = nullptr;
     x11_presenter_close(host.x11);
     host.x11 = nullptr;
     if (host.texture != nullptr) SDL_DestroyTexture(host.texture);
@@ -111,9 +95,7 @@ void presenter_show(HostWindow& host, const Surface& s, int scale) {
     if (host.window == nullptr || s.width <= 0 || s.height <= 0) return;
     repainter_present(host.xid, [&] {
         PresentedPixmap shown;
-        if (host.wayland != nullptr)
-            show_on_wayland(host, s, scale);
-        else if (host.x11 != nullptr) {
+        if (host.x11 != nullptr) {
             show_through_pixmap(host, s, scale);
             shown.pixmap = x11_presenter_pixmap(host.x11, shown.width, shown.height);
         } else if (host.renderer != nullptr)
@@ -126,7 +108,7 @@ void presenter_show(HostWindow& host, const Surface& s, int scale) {
 
 // On X the X server still has the picture in its pixmap.
 void presenter_expose(HostWindow& host, const Surface& s, int scale) {
-    if (host.wayland != nullptr || x11_presenter_repaint(host.x11)) return;
+    if (x11_presenter_repaint(host.x11)) return;
     presenter_show(host, s, scale);
 }
 

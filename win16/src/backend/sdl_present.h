@@ -1,5 +1,4 @@
-// Presenting a top-level window's surface in its SDL window: on Wayland
-// through shared-memory buffers of our own (wayland_present.h); on X
+// Presenting a top-level window's surface in its SDL window: on X
 // through a pixmap of the X server's (x11_present.h), which at scale 1
 // maps sooner and holds less than SDL's MIT-SHM window surface; else
 // through SDL's window surface where the video driver has one (an X visual
@@ -32,16 +31,13 @@ struct HostUnits {
 // What the backend keeps for a top-level window (Window::host). The SDL
 // window is made only when the window's first finished picture is there,
 // at its final size and place.
-struct WaylandPresenter;
 struct X11Presenter;
 
 struct HostWindow {
     HWND hwnd = 0;
     SDL_Window* window = nullptr;
-    WaylandPresenter* wayland = nullptr;   // on Wayland
-    int buffer_scale = 1;                  // on Wayland: HostUnits::carried
-    X11Presenter* x11 = nullptr;           // on X
-    SDL_Renderer* renderer = nullptr;      // only where neither Wayland nor a window surface is to be had
+    X11Presenter* x11 = nullptr;        // on X
+    SDL_Renderer* renderer = nullptr;   // only where no window surface is to be had
     SDL_Texture* texture = nullptr;
     SDL_Surface* icon = nullptr;   // kept until the SDL window exists
     unsigned long xid = 0;         // the X window, 0 elsewhere
@@ -55,8 +51,7 @@ bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error
 void presenter_close(HostWindow& host);
 // Shows the surface in the window, each pixel as a scale x scale block.
 void presenter_show(HostWindow& host, const Surface& surface, int scale);
-// The host says the window's contents were lost: shown again (on Wayland
-// nothing is lost: the compositor keeps the buffer last attached).
+// The host says the window's contents were lost: shown again.
 void presenter_expose(HostWindow& host, const Surface& surface, int scale);
 // Whether the current video driver can present a window at all (a hidden
 // one-pixel window is made and dropped, never shown); the reason when it

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# On weston with no weston.ini, as it comes (its panel, a fade as each
+# window closes): the whole program used with the keys alone, every key
+# reaching its field after each box, every box a child of the main window
+# (weston_flow.bash).
+PROGRAM=$1
+ARTEFACTS=$2
+source "$(dirname "$0")/weston_flow.bash"
+mkdir -p "$ARTEFACTS"
+WESTON_DEFAULTS=1 start_weston
+weston_flow_test weston_default_flow
+echo "1 passed, 0 failed"

@@ -1,7 +1,7 @@
 # The whole program used with the keys alone on a Wayland compositor, as
 # sway_flow.sh and weston_flow.sh drive it: a retype that does not match and
 # its box closed with Return, the corrected retype, the report and Try
-# Again, the Help box, then a change with a field filled by pasting and a
+# Again, the Help box (clicked, then by F1), then a change with a field filled by pasting and a
 # last report closed with Return. After every box the keys typed next must
 # reach the field they were meant for: a key lost or sent elsewhere shows in
 # the passwords the servers end up with. Every box must be a child of the
@@ -39,6 +39,11 @@ run_full_flow() {
   wait_box || fail "no Help box"
   press Return
   wait_main || fail "the main window did not get the keyboard back after the Help box"
+  # F1 opens the same box from the keyboard, and gives the focus back.
+  press F1
+  wait_box || fail "no Help box for F1"
+  press Return
+  wait_main || fail "the main window did not get the keyboard back after the Help box of F1"
   # The focus is back in the old-password field, which still holds demo.
   press BackSpace BackSpace BackSpace BackSpace; type_text demo
   press Tab; $NEW_SECOND_KEYS; press Tab; paste; press Return

@@ -35,7 +35,7 @@ set_clipboard "$(printf 'longpass\xc3\xa9')"
 launch_on_sway "$PROGRAM" WAYLAND_DEBUG=client
 run_full_flow
 check_passwords
-check_boxes_are_children 4
+check_boxes_are_children 5
 # A window of fixed size floats at its size, as a dialog's owner should.
 read -r _ _ _ width height _ <<<"$MAIN_VIEW"
 [ "$width x $height" = "500 x 275" ] || fail "sway gave the main window $width x $height (tiled, not floating)"

@@ -37,5 +37,5 @@ weston_flow_test() {
   run_full_flow
   import -window root "$ARTEFACTS/$1_end.png" 2>/dev/null || true
   check_passwords
-  check_boxes_are_children 4
+  check_boxes_are_children 5
 }

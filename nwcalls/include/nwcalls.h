@@ -83,3 +83,14 @@ NWCCODE NWCHANGEOBJECTPASSWORD(NWCONN_HANDLE conn, const char* objectName, NWOBJ
 // NWE_INVALID_CONNECTION for a handle never given out, NWE_PARAM_INVALID
 // for a null folds. The answer holds for a connection not in use too.
 NWCCODE NWGETPASSWORDCASEFOLDING(NWCONN_HANDLE conn, std::uint8_t* folds);
+
+// Our own extension, not one of the seven: checks the workstation's network
+// as NWCALLSINIT would start it, without a password and without changing
+// anything (not even making the demo copy). line is called with one line of
+// text for the description and then one for each server it attaches, in
+// handle order: how it is reached, whether it answers, whether it has the
+// user (where that can be told without a password). NWE_OK when every
+// server can take a change; NWE_CONN_DROPPED when one or more cannot;
+// NWE_REQUESTER_FAILURE when the description cannot be used;
+// NWE_PARAM_INVALID for a null line. Nothing goes to the system log.
+NWCCODE NWCHECKNETWORK(void (*line)(const char* text, void* context), void* context);

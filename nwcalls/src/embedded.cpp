@@ -31,6 +31,13 @@ public:
         return m_network->change_password(m_server, object_name, type, old_password, new_password);
     }
 
+    // The bindery lists every user of the server.
+    Check check(std::string_view login) override {
+        ScannedObject user;
+        const bool found = scan_object(login, OT_USER, 0, user) == NWE_OK;
+        return {"embedded", found ? UserPresence::Found : UserPresence::Missing, {}};
+    }
+
 private:
     std::shared_ptr<EmbeddedNetwork> m_network;
     std::string m_server;

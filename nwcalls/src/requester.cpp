@@ -35,6 +35,23 @@ std::array<std::uint8_t, NW_LOGIN_TIME_LEN> now_as_login_time() {
             b(t.tm_min),        b(t.tm_sec),     b(t.tm_wday)};
 }
 
+// Reads and checks the description. A reading made ahead of the same file
+// stands for both while that file is still the one in place (the read's
+// own checks of the file are made either way).
+bool read_checked(const DescriptionFile& file, std::string& text, FileIdentity& identity, Description& d,
+                  std::string& error) {
+    std::unique_ptr<ReadAhead> ahead = take_read_ahead(file.path());
+    ReadOutcome outcome = file.read(ahead != nullptr ? &ahead->identity : nullptr, text, identity, error);
+    if (outcome == ReadOutcome::Unchanged) {
+        text = std::move(ahead->text);
+        d = std::move(ahead->description);
+        return true;
+    }
+    return outcome == ReadOutcome::Read && read_description(text, file.path(), d, error);
+}
+
+}   // namespace
+
 // The attachments in handle order: the home one first.
 std::vector<Attachment> in_handle_order(const Workstation& w) {
     std::vector<Attachment> order;
@@ -58,23 +75,6 @@ std::unique_ptr<Transport> transport_for(const Description& d, const std::string
         return open_active_directory_transport(*domain, error);
     return make_embedded_transport(network, find_server(d.network, server)->name);
 }
-
-// Reads and checks the description. A reading made ahead of the same file
-// stands for both while that file is still the one in place (the read's
-// own checks of the file are made either way).
-bool read_checked(const DescriptionFile& file, std::string& text, FileIdentity& identity, Description& d,
-                  std::string& error) {
-    std::unique_ptr<ReadAhead> ahead = take_read_ahead(file.path());
-    ReadOutcome outcome = file.read(ahead != nullptr ? &ahead->identity : nullptr, text, identity, error);
-    if (outcome == ReadOutcome::Unchanged) {
-        text = std::move(ahead->text);
-        d = std::move(ahead->description);
-        return true;
-    }
-    return outcome == ReadOutcome::Read && read_description(text, file.path(), d, error);
-}
-
-}   // namespace
 
 NWCCODE Requester::start() {
     reset();

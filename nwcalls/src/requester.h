@@ -57,4 +57,16 @@ private:
 // The program's one requester.
 Requester& requester();
 
+// What starting a requester is made of, shared with the check of a network
+// (network_check.h): the attachments in handle order, the home one first;
+// the connection to a described server by its kind (null, with error set
+// naming the field, when it cannot be made).
+class EmbeddedNetwork;
+struct Attachment;
+struct Description;
+struct Workstation;
+std::vector<Attachment> in_handle_order(const Workstation& w);
+std::unique_ptr<Transport> transport_for(const Description& d, const std::string& server,
+                                         const std::shared_ptr<EmbeddedNetwork>& network, std::string& error);
+
 }   // namespace nwcalls

@@ -50,6 +50,22 @@ public:
     // as given, as directory servers do.
     virtual bool folds_password_case() const = 0;
 
+    // For a check of the network without a password (kelvora-lite --check),
+    // of a server in use: how it is reached, in a few words ("ldaps://fs1/,
+    // TLS verified"); whether it has the user, where the kind can tell
+    // without a password; and why it would refuse every change, if it
+    // would. Never a secret.
+    enum class UserPresence { Found, Missing, Unknown };
+    struct Check {
+        std::string how;
+        UserPresence user = UserPresence::Unknown;
+        std::string refusal;   // empty: a change can be made
+    };
+    virtual Check check(std::string_view login) {
+        (void)login;
+        return {};
+    }
+
     // Changes an object's password. The texts are the caller's bytes; the
     // transport wipes any copy it makes.
     virtual NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,

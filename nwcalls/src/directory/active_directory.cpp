@@ -90,6 +90,11 @@ public:
     }
     std::string why_not_in_use() const override { return m_why_not; }
 
+    // A domain shows its users only to those who have bound.
+    Check check(std::string_view) override {
+        return {m_config.link.uri + ", TLS verified, domain " + m_config.domain, UserPresence::Unknown, {}};
+    }
+
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
 

@@ -34,6 +34,17 @@ public:
     }
     std::string why_not_in_use() const override { return m_why_not; }
 
+    // A realm says whether it has a principal only to a login; what can be
+    // checked is that its password service takes connections.
+    Check check(std::string_view) override {
+        Check c{"realm " + m_config.realm + ", password service " + m_config.kpasswd_server.text(),
+                UserPresence::Unknown,
+                {}};
+        if (!krb::accepts_connections(m_config.kpasswd_server, m_config.connect_timeout))
+            c.refusal = "the password service " + m_config.kpasswd_server.text() + " accepts no TCP connection";
+        return c;
+    }
+
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
 

@@ -45,6 +45,7 @@ public:
                         ScannedObject& out) override;
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;
+    Check check(std::string_view login) override;
 
 private:
     NWCCODE reconnect();
@@ -186,6 +187,34 @@ NWCCODE LdapTransport::change_password(std::string_view object_name, NWOBJ_TYPE 
     const NWCCODE rc = change_as(dn, old_password, new_password);
     if (rc == NWE_BAD_PASSWORD && m_session.is_open()) return user_lookup_code(name_utf8);
     return rc;
+}
+
+// How the link is kept private, and an anonymous lookup of the name under
+// the user base: finding nobody tells only where anonymous users can see
+// the entries there at all.
+Transport::Check LdapTransport::check(std::string_view login) {
+    Check c;
+    if (reconnect() != NWE_OK) return {m_config.uri, UserPresence::Unknown, "it no longer answers"};
+    if (m_config.uri.rfind("ldaps:", 0) == 0)
+        c.how = m_config.uri + ", TLS verified";
+    else if (m_config.start_tls)
+        c.how = m_config.uri + ", StartTLS, TLS verified";
+    else if (m_session.link_is_private())
+        c.how = m_config.uri + ", in the clear to a loopback address";
+    else
+        return {m_config.uri + ", in the clear", UserPresence::Unknown,
+                "passwords are not sent in the clear to another host"};
+    std::string name_utf8;
+    ldap::latin1_to_utf8(login, name_utf8);
+    std::vector<std::string> found;
+    const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
+    const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
+    if (rc < 0) m_session.close();
+    if (rc == LDAP_SUCCESS && !found.empty())
+        c.user = UserPresence::Found;
+    else if (rc == LDAP_SUCCESS && lookup_is_authoritative())
+        c.user = UserPresence::Missing;
+    return c;
 }
 
 }   // namespace

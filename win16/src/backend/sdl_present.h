@@ -1,10 +1,7 @@
-// Presenting a top-level window's surface in its SDL window: on Wayland
-// through shared-memory buffers of our own (wayland_present.h); on X
-// through a pixmap of the X server's (x11_present.h), which at scale 1
-// maps sooner and holds less than SDL's MIT-SHM window surface; else
-// through SDL's window surface where the video driver has one (an X visual
-// other than plain 24-bit), else through a renderer's streaming texture (a
-// driver with none of those); each of the layer's pixels as an N x N block.
+// Presenting a top-level window's surface in its SDL window, one way per
+// display: on X through the window's background, a pixmap the X server
+// keeps (x11_present.h); on Wayland through shared-memory buffers of our
+// own (wayland_present.h); each of the layer's pixels as an N x N block.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -41,23 +38,20 @@ struct HostWindow {
     WaylandPresenter* wayland = nullptr;   // on Wayland
     int buffer_scale = 1;                  // on Wayland: HostUnits::carried
     X11Presenter* x11 = nullptr;           // on X
-    SDL_Renderer* renderer = nullptr;      // only where neither Wayland nor a window surface is to be had
-    SDL_Texture* texture = nullptr;
-    SDL_Surface* icon = nullptr;   // kept until the SDL window exists
-    unsigned long xid = 0;         // the X window, 0 elsewhere
-    bool mapped = false;           // shown by the host
-    bool window_manager = false;   // someone else moves windows (a compositor, an X window manager)
+    const GdiObject* icon = nullptr;       // the class icon, kept until the SDL window exists
+    bool mapped = false;                   // shown by the host
+    bool window_manager = false;           // someone else moves windows (a compositor, an X window manager)
 };
 
 // Gets a new, hidden SDL window ready to be presented; false, with the
 // reason, when it can be presented no way.
 bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error);
 void presenter_close(HostWindow& host);
-// Shows the surface in the window, each pixel as a scale x scale block.
+// The whole picture, each pixel a scale x scale block: on X before the
+// window is mapped, so that it comes up with it.
 void presenter_show(HostWindow& host, const Surface& surface, int scale);
-// The host says the window's contents were lost: shown again (on Wayland
-// nothing is lost: the compositor keeps the buffer last attached).
-void presenter_expose(HostWindow& host, const Surface& surface, int scale);
+// The part of the picture drawn afresh (surface coordinates).
+void presenter_present(HostWindow& host, const Surface& surface, const RECT& damaged, int scale);
 // Whether the current video driver can present a window at all (a hidden
 // one-pixel window is made and dropped, never shown); the reason when it
 // cannot.

@@ -1,5 +1,6 @@
 // The SDL host's direct uses of Xlib: what happens when the display is
-// lost, the desktop's scale, the window manager and dialog hints, the bell.
+// lost, the desktop's scale, the window manager and dialog hints, the
+// window icon, the bell.
 #include "backend/x11_display.h"
 
 #include <SDL2/SDL.h>
@@ -9,9 +10,12 @@
 #include <X11/Xresource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "backend/png_decode.h"
 
 namespace win16 {
 namespace {
@@ -68,10 +72,6 @@ void display_lost() {
     _exit(1);
 }
 
-void x11_allow_threads() {
-    XInitThreads();
-}
-
 void handle_x11_errors() {
     XSetIOErrorHandler(on_display_lost);
     XSetErrorHandler(on_protocol_error);
@@ -102,8 +102,9 @@ int x11_desktop_scale(Display* display) {
     return scale;
 }
 
-unsigned long x11_window_id(SDL_Window* window) {
-    return target_of(window).window;
+void x11_sync(SDL_Window* window) {
+    X11Target t = target_of(window);
+    if (t.display != nullptr) XSync(t.display, False);
 }
 
 bool x11_window_manager_running(SDL_Window* window) {
@@ -120,6 +121,39 @@ void x11_mark_dialog(SDL_Window* window) {
     Atom dialog = XInternAtom(t.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(t.display, t.window, type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialog), 1);
+    // Before the map the window sets its states itself; a window manager
+    // reads them when it maps it.
+    Atom state = XInternAtom(t.display, "_NET_WM_STATE", False);
+    Atom modal = XInternAtom(t.display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(t.display, t.window, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(&modal), 1);
+    XFlush(t.display);
+}
+
+// Each image is appended to the property a slice of rows at a time, so
+// that what Xlib is handed (a long a pixel) stays small however large the
+// image; all of it is there before the window is mapped.
+void x11_set_window_icon(SDL_Window* window, const std::vector<std::span<const std::uint8_t>>& pngs) {
+    constexpr std::size_t kSlice = 4096;   // pixels a request
+    X11Target t = target_of(window);
+    if (t.display == nullptr) return;
+    Atom icon = XInternAtom(t.display, "_NET_WM_ICON", False);
+    int mode = PropModeReplace;
+    std::vector<unsigned long> slice;
+    for (std::span<const std::uint8_t> png : pngs) {
+        ArgbImage image;
+        if (!decode_png(png, image)) continue;
+        slice = {static_cast<unsigned long>(image.width), static_cast<unsigned long>(image.height)};
+        for (std::size_t at = 0; at < image.pixels.size(); at += kSlice) {
+            std::size_t end = std::min(image.pixels.size(), at + kSlice);
+            slice.insert(slice.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                         image.pixels.begin() + static_cast<std::ptrdiff_t>(end));
+            XChangeProperty(t.display, t.window, icon, XA_CARDINAL, 32, mode,
+                            reinterpret_cast<unsigned char*>(slice.data()), static_cast<int>(slice.size()));
+            mode = PropModeAppend;
+            slice.clear();
+        }
+    }
     XFlush(t.display);
 }
 

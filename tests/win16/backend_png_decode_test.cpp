@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,24 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+struct ArgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The whole image, as read_png hands it out; false as read_png says.
+bool decode_png(std::span<const std::uint8_t> png, ArgbImage& image) {
+    image = ArgbImage{};
+    return win16::read_png(
+        png,
+        [&](int w, int h) {
+            image.width = w;
+            image.height = h;
+        },
+        [&](const std::uint32_t* row) { image.pixels.insert(image.pixels.end(), row, row + image.width); });
+}
 
 void put_be32(Bytes& b, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -89,8 +108,9 @@ void expect_as_libpng_reads(const Bytes& png, const std::string& what) {
     int width = 0, height = 0;
     std::vector<std::uint32_t> want = libpng_argb(png, width, height);
     ASSERT_FALSE(want.empty()) << what << ": libpng cannot read it";
-    win16::ArgbImage got;
-    ASSERT_TRUE(win16::decode_png(png, got)) << what;
+    ArgbImage got;
+    ASSERT_TRUE(decode_png(png, got)) << what;
+    EXPECT_EQ(got.pixels.size(), static_cast<std::size_t>(got.width) * got.height) << what << ": rows handed out";
     EXPECT_EQ(got.width, width) << what;
     EXPECT_EQ(got.height, height) << what;
     EXPECT_EQ(got.pixels, want) << what;
@@ -113,8 +133,8 @@ TEST(PngDecode, TheProgramIconHoldsTheDesktopIconInEachOfItsSizes) {
     std::vector<int> sizes;
     for (std::span<const std::uint8_t> png : icon->png_images) {
         Bytes bytes(png.begin(), png.end());
-        win16::ArgbImage image;
-        ASSERT_TRUE(win16::decode_png(png, image));
+        ArgbImage image;
+        ASSERT_TRUE(decode_png(png, image));
         sizes.push_back(image.width);
         EXPECT_EQ(image.height, image.width);
         expect_as_libpng_reads(bytes, std::to_string(image.width) + " px");
@@ -136,20 +156,26 @@ TEST(PngDecode, DamagedOrUnexpectedFilesReadAsNothing) {
         {"a row filter that does not exist", Spec{3, 5, 8, 6, 0, {0, 5}}},
     };
     for (const Case& c : kinds) {
-        win16::ArgbImage image;
-        EXPECT_FALSE(win16::decode_png(make_png(c.spec), image)) << c.what;
+        ArgbImage image;
+        EXPECT_FALSE(decode_png(make_png(c.spec), image)) << c.what;
     }
     const Bytes good = make_png(Spec{});
     for (std::size_t keep = 0; keep < good.size(); keep += 7) {
         Bytes cut(good.begin(),
                   good.begin() + static_cast<std::ptrdiff_t>(keep));   // its own block: ASan sees past it
-        win16::ArgbImage image;
-        EXPECT_FALSE(win16::decode_png(cut, image)) << "cut to " << keep << " bytes";
+        ArgbImage image;
+        EXPECT_FALSE(decode_png(cut, image)) << "cut to " << keep << " bytes";
     }
     Bytes flipped = good;
     flipped[flipped.size() - 20] ^= 0xFF;   // inside the compressed data
-    win16::ArgbImage image;
-    EXPECT_FALSE(win16::decode_png(flipped, image)) << "compressed data damaged";
+    ArgbImage image;
+    EXPECT_FALSE(decode_png(flipped, image)) << "compressed data damaged";
+    Spec tall;
+    tall.height = 6;
+    Bytes longer = make_png(tall);   // its data has a row more than its header says
+    Bytes header_of_five = make_png(Spec{});
+    std::copy(header_of_five.begin() + 8, header_of_five.begin() + 33, longer.begin() + 8);
+    EXPECT_FALSE(decode_png(longer, image)) << "image data longer than the image";
 }
 
 }   // namespace

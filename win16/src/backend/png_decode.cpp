@@ -1,5 +1,6 @@
-// Reading a PNG image (see png_decode.h): the header, the image data
-// inflated with zlib, each row unfiltered against the one above.
+// Reading a PNG image (see png_decode.h): the header, then the image data
+// inflated with zlib a row at a time, each row unfiltered against the one
+// above it.
 #include "backend/png_decode.h"
 
 #include <zlib.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace win16 {
 
@@ -35,7 +37,8 @@ bool read_header(const std::uint8_t* data, std::uint32_t length, Header& h) {
     return true;
 }
 
-// The chunks' image data, concatenated; false for a damaged file.
+// The header and the chunks' image data, concatenated; false for a
+// damaged file or one of another kind.
 bool collect(std::span<const std::uint8_t> png, Header& h, std::vector<std::uint8_t>& compressed) {
     if (png.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), png.begin()))
         return false;
@@ -46,7 +49,7 @@ bool collect(std::span<const std::uint8_t> png, Header& h, std::vector<std::uint
         const std::uint8_t* type = &png[at + 4];
         const std::uint8_t* data = &png[at + 8];
         if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (!read_header(data, length, h)) return false;
+            if (have_header || !read_header(data, length, h)) return false;
             have_header = true;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (!have_header) return false;
@@ -66,53 +69,76 @@ int paeth(int a, int b, int c) {
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// Undoes one row's filter in place; prior is the row above, unfiltered
+// Undoes a row's filter in place; prior is the row above, unfiltered
 // (zeros above the first).
 bool unfilter(int kind, std::uint8_t* row, const std::uint8_t* prior, std::size_t bytes, int bpp) {
+    if (kind > 4) return false;
     for (std::size_t i = 0; i < bytes; ++i) {
         int a = i >= static_cast<std::size_t>(bpp) ? row[i - bpp] : 0;
         int b = prior[i];
         int c = i >= static_cast<std::size_t>(bpp) ? prior[i - bpp] : 0;
-        int add = kind == 0   ? 0
-                  : kind == 1 ? a
-                  : kind == 2 ? b
-                  : kind == 3 ? (a + b) / 2
-                  : kind == 4 ? paeth(a, b, c)
-                              : -1;
-        if (add < 0) return false;
+        int add = kind == 0 ? 0 : kind == 1 ? a : kind == 2 ? b : kind == 3 ? (a + b) / 2 : paeth(a, b, c);
         row[i] = static_cast<std::uint8_t>(row[i] + add);
     }
     return true;
 }
 
+// The next row's bytes (its filter byte first) out of the stream; false
+// when the stream ends or breaks before the row is whole.
+bool inflate_row(z_stream& z, std::uint8_t* out, std::size_t bytes) {
+    z.next_out = out;
+    z.avail_out = static_cast<uInt>(bytes);
+    while (z.avail_out > 0) {
+        int result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_STREAM_END) return z.avail_out == 0;
+        if (result != Z_OK) return false;
+    }
+    return true;
+}
+
+// The rows, each unfiltered and handed out; false when the stream breaks,
+// ends too soon or goes on past the last row.
+bool inflate_rows(const Header& h, std::vector<std::uint8_t>& compressed,
+                  const std::function<void(const std::uint32_t* pixels)>& row) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = compressed.data();
+    z.avail_in = static_cast<uInt>(compressed.size());
+    std::size_t stride = static_cast<std::size_t>(h.width) * h.channels;
+    std::vector<std::uint8_t> rows(2 * (stride + 1), 0);   // the row being read and the one above it
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(h.width));
+    bool ok = true;
+    for (int y = 0; y < h.height && ok; ++y) {
+        std::uint8_t* current = &rows[(y % 2) * (stride + 1)];
+        const std::uint8_t* prior = &rows[((y + 1) % 2) * (stride + 1)] + 1;
+        ok = inflate_row(z, current, stride + 1) && unfilter(current[0], current + 1, prior, stride, h.channels);
+        for (int x = 0; x < h.width && ok; ++x) {
+            const std::uint8_t* p = current + 1 + static_cast<std::size_t>(x) * h.channels;
+            std::uint32_t alpha = h.channels == 4 ? p[3] : 0xFF;
+            pixels[static_cast<std::size_t>(x)] =
+                (alpha << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        }
+        if (ok) row(pixels.data());
+    }
+    // The stream must end right there: room for one byte more must stay
+    // unused.
+    std::uint8_t spare = 0;
+    z.next_out = &spare;
+    z.avail_out = 1;
+    ok = ok && inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_out == 1;
+    inflateEnd(&z);
+    return ok;
+}
+
 }   // namespace
 
-bool decode_png(std::span<const std::uint8_t> png, ArgbImage& image) {
+bool read_png(std::span<const std::uint8_t> png, const std::function<void(int width, int height)>& size,
+              const std::function<void(const std::uint32_t* pixels)>& row) {
     Header h;
     std::vector<std::uint8_t> compressed;
     if (!collect(png, h, compressed)) return false;
-    std::size_t stride = static_cast<std::size_t>(h.width) * h.channels;
-    std::vector<std::uint8_t> raw((stride + 1) * h.height);
-    uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
-        size != raw.size())
-        return false;
-    std::vector<std::uint8_t> zeros(stride, 0);
-    image.width = h.width;
-    image.height = h.height;
-    image.pixels.assign(static_cast<std::size_t>(h.width) * h.height, 0);
-    for (int y = 0; y < h.height; ++y) {
-        std::uint8_t* row = &raw[y * (stride + 1)];
-        const std::uint8_t* prior = y > 0 ? &raw[(y - 1) * (stride + 1) + 1] : zeros.data();
-        if (!unfilter(row[0], row + 1, prior, stride, h.channels)) return false;
-        for (int x = 0; x < h.width; ++x) {
-            const std::uint8_t* p = row + 1 + static_cast<std::size_t>(x) * h.channels;
-            std::uint32_t alpha = h.channels == 4 ? p[3] : 0xFF;
-            image.pixels[static_cast<std::size_t>(y) * h.width + x] =
-                (alpha << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-        }
-    }
-    return true;
+    size(h.width, h.height);
+    return inflate_rows(h, compressed, row);
 }
 
 }   // namespace win16

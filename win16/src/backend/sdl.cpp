@@ -287,7 +287,6 @@ void SdlBackend::open_host_window(Window* w, HostWindow& host) {
         SDL_SetWindowModalFor(host.window, owner);
         x11_mark_dialog(host.window);
     }
-    if (host.icon != nullptr) x11_set_window_icon(host.window, host.icon->png_images);
     host.window_manager = !m_x11 || x11_window_manager_running(host.window);
 }
 
@@ -317,6 +316,10 @@ void SdlBackend::show(Window* w) {
     if (!m_wayland) presenter_show(*host, *w->surface, m_units.scale);
     map_host_window(w, *host);
     if (m_wayland) presenter_show(*host, *w->surface, m_units.scale);
+    // The icon is not drawn in the window: it follows the map, which it
+    // would hold back by over a millisecond. Window managers take it up
+    // when it comes.
+    if (host->icon != nullptr) x11_set_window_icon(host->window, host->icon->png_images);
 }
 
 void SdlBackend::present(Window* w, const RECT& damaged) {

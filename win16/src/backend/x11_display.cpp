@@ -130,9 +130,10 @@ void x11_mark_dialog(SDL_Window* window) {
     XFlush(t.display);
 }
 
-// Each image is appended to the property a slice of rows at a time, so
-// that what Xlib is handed (a long a pixel) stays small however large the
-// image; all of it is there before the window is mapped.
+// Each image goes to the property a slice at a time, as it is read, so that
+// neither the image nor what Xlib is handed (a long a pixel) is ever held
+// whole. An image that breaks off is made up with transparent pixels, so
+// that the property still reads as whole images.
 void x11_set_window_icon(SDL_Window* window, const std::vector<std::span<const std::uint8_t>>& pngs) {
     constexpr std::size_t kSlice = 4096;   // pixels a request
     X11Target t = target_of(window);
@@ -140,19 +141,27 @@ void x11_set_window_icon(SDL_Window* window, const std::vector<std::span<const s
     Atom icon = XInternAtom(t.display, "_NET_WM_ICON", False);
     int mode = PropModeReplace;
     std::vector<unsigned long> slice;
+    auto send = [&] {
+        XChangeProperty(t.display, t.window, icon, XA_CARDINAL, 32, mode,
+                        reinterpret_cast<unsigned char*>(slice.data()), static_cast<int>(slice.size()));
+        mode = PropModeAppend;
+        slice.clear();
+    };
     for (std::span<const std::uint8_t> png : pngs) {
-        ArgbImage image;
-        if (!decode_png(png, image)) continue;
-        slice = {static_cast<unsigned long>(image.width), static_cast<unsigned long>(image.height)};
-        for (std::size_t at = 0; at < image.pixels.size(); at += kSlice) {
-            std::size_t end = std::min(image.pixels.size(), at + kSlice);
-            slice.insert(slice.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(at),
-                         image.pixels.begin() + static_cast<std::ptrdiff_t>(end));
-            XChangeProperty(t.display, t.window, icon, XA_CARDINAL, 32, mode,
-                            reinterpret_cast<unsigned char*>(slice.data()), static_cast<int>(slice.size()));
-            mode = PropModeAppend;
-            slice.clear();
-        }
+        std::size_t owed = 0;   // pixels of the image still to come
+        int width = 0;
+        auto size = [&](int w, int h) {
+            width = w;
+            owed = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            slice = {static_cast<unsigned long>(w), static_cast<unsigned long>(h)};
+        };
+        auto row = [&](const std::uint32_t* pixels) {
+            slice.insert(slice.end(), pixels, pixels + width);
+            owed -= static_cast<std::size_t>(width);
+            if (slice.size() >= kSlice) send();
+        };
+        if (!read_png(png, size, row)) slice.insert(slice.end(), owed, 0);
+        if (!slice.empty()) send();
     }
     XFlush(t.display);
 }

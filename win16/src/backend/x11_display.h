@@ -48,7 +48,8 @@ bool x11_window_manager_running(SDL_Window* window);
 void x11_mark_dialog(SDL_Window* window);
 
 // The window's icon in every size given, each a PNG image
-// (_NET_WM_ICON); images that do not read are left out.
+// (_NET_WM_ICON); an image that does not read is left out, one that
+// breaks off is made up with transparent pixels.
 void x11_set_window_icon(SDL_Window* window, const std::vector<std::span<const std::uint8_t>>& pngs);
 
 }   // namespace win16

@@ -16,13 +16,13 @@ run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libtomlplusplus-dev libcrypt-dev libldap-dev libkrb5-dev
-  libdbus-1-dev libatspi2.0-dev
+  libdbus-1-dev libatspi2.0-dev zlib1g-dev
   libwayland-dev libegl1 libgl1-mesa-dri   # SDL's renderer, where a video driver has no window surface
 )
 
 test=(
   googletest libgtest-dev libgmock-dev libpng-dev
-  xvfb xdotool x11-utils imagemagick xclip openbox libxcb1-dev
+  xvfb xdotool x11-utils imagemagick xclip openbox libxcb1-dev libxss-dev
   weston libweston-10-dev libxdamage1
   slapd ldap-utils openssl python3
   krb5-kdc krb5-admin-server krb5-user libkrb5-dev

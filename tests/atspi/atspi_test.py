@@ -328,28 +328,30 @@ def case_no_secrets_on_the_bus():
         expect_equal(0, session.exit_status(), "exit status after OK")
 
 
+def starts_and_ends(bus):
+    """The window comes up and takes the keys, and Escape ends the program
+    with status 0."""
+    with Session(PROGRAM, bus=bus) as session:
+        session.start_program()
+        session.wait_for_keyboard()
+        session.keys("Escape")
+        expect_equal(0, session.exit_status(), "exit status after Escape (bus: %s)" % bus)
+
+
 def case_no_bus():
     """With no session bus announced, and with a session bus that has no
     accessibility bus, the program starts and ends as always."""
     for bus in (None, "session"):
-        with Session(PROGRAM, bus=bus) as session:
-            session.start_program()
-            session.wait_for_keyboard()
-            session.keys("Escape")
-            expect_equal(0, session.exit_status(), "exit status after Escape (bus: %s)" % bus)
+        starts_and_ends(bus)
 
 
 def case_silent_bus():
     """A bus that takes the connection and never answers (a socket that
     reads nothing, a session bus stopped with SIGSTOP, an accessibility bus
-    given directly that never answers): the window still comes up and takes
-    the keys, and Escape ends the program at once, as without a bus."""
+    given directly that never answers): the program starts and ends as
+    without a bus."""
     for bus in ("silent", "stopped", "silent-atspi"):
-        with Session(PROGRAM, bus=bus) as session:
-            session.start_program()
-            session.wait_for_keyboard()
-            session.keys("Escape")
-            expect_equal(0, session.exit_status(), "exit status after Escape (bus: %s)" % bus)
+        starts_and_ends(bus)
 
 
 def case_rows_out_of_range():

@@ -43,18 +43,8 @@ def wait_until(what, condition, seconds=20.0):
     fail("timed out waiting for " + what)
 
 
-# A bus that is there and never answers: a socket that takes connections
-# and reads nothing. Prints "ready" once listening.
-SILENT_LISTENER = """
-import socket, sys
-s = socket.socket(socket.AF_UNIX)
-s.bind(sys.argv[1])
-s.listen(16)
-print("ready", flush=True)
-held = []
-while True:
-    held.append(s.accept()[0])
-"""
+# A bus that is there and never answers.
+SILENT_SOCKET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_socket.py")
 
 
 class Session:
@@ -133,7 +123,7 @@ class Session:
 
     def _start_silent_listener(self, name):
         path = os.path.join(self.work, name)
-        p = self._spawn([sys.executable, "-c", SILENT_LISTENER, path], stdout=subprocess.PIPE, text=True)
+        p = self._spawn([sys.executable, SILENT_SOCKET, path], stdout=subprocess.PIPE, text=True)
         if p.stdout.readline().strip() != "ready":
             fail("the silent listener did not start")
         return "unix:path=" + path

@@ -1,8 +1,11 @@
 # Shared by the paste tests on a bare X server: clipboard owners started by
 # the test (xclip, as a password manager holds a password, or a tool of our
 # own), the user's way into the window, and a change whose report tells
-# whether the old password was right. Needs PROGRAM and FRAME_WATCH set and
-# lib.bash and hashes.bash sourced.
+# whether the old password was right. Needs PROGRAM, ARTEFACTS and
+# FRAME_WATCH set; brings lib.bash and hashes.bash.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.bash"
+source "$(dirname "${BASH_SOURCE[0]}")/hashes.bash"
+mkdir -p "$ARTEFACTS"
 
 TOOLS=$(dirname "$FRAME_WATCH")
 OWNER_PIDS=()

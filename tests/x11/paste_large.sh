@@ -7,10 +7,7 @@
 PROGRAM=$1
 ARTEFACTS=$2
 FRAME_WATCH=$3
-source "$(dirname "$0")/lib.bash"
-source "$(dirname "$0")/hashes.bash"
 source "$(dirname "$0")/paste.bash"
-mkdir -p "$ARTEFACTS"
 
 start_xvfb 800x600
 { printf 'demo\n'; head -c $(( 10 * 1024 * 1024 )) /dev/zero | tr '\0' 'x'; } >"$WORK/large"

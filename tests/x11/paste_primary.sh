@@ -5,10 +5,7 @@
 PROGRAM=$1
 ARTEFACTS=$2
 FRAME_WATCH=$3
-source "$(dirname "$0")/lib.bash"
-source "$(dirname "$0")/hashes.bash"
 source "$(dirname "$0")/paste.bash"
-mkdir -p "$ARTEFACTS"
 
 start_xvfb 800x600
 printf 'demo' >"$WORK/primary"

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && strcmp(argv[1], "timeout") == 0) {
         XSetScreenSaver(d, atoi(argv[2]), 0, DontPreferBlanking, AllowExposures);
-        XSync(d, False);
+        XCloseDisplay(d);
         return 0;
     }
     int event_base = 0, error_base = 0;
@@ -33,5 +33,6 @@ int main(int argc, char** argv) {
     XScreenSaverQueryInfo(d, DefaultRootWindow(d), info);
     puts(info->state == ScreenSaverOn ? "on" : info->state == ScreenSaverDisabled ? "disabled" : "off");
     XFree(info);
+    XCloseDisplay(d);
     return 0;
 }

@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
     Atom selection = XInternAtom(d, argv[2], False);
     if (strcmp(argv[1], "hold") == 0) return hold(d, selection);
     printf("0x%lx\n", XGetSelectionOwner(d, selection));
+    XCloseDisplay(d);
     return 0;
 }

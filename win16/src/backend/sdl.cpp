@@ -185,8 +185,8 @@ bool SdlBackend::start(std::string& error) {
 // With no display at all SDL falls back to drivers that show nothing; a
 // program nobody can see would wait for ever. Only a driver asked for by
 // name is taken as it is. Elsewhere than on X a window must be presentable
-// (on Wayland through shared memory, else through a renderer), or nothing
-// would ever show.
+// (on Wayland through shared memory; the host has no way to any other
+// display), or nothing would ever show.
 bool SdlBackend::start_driver(std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -220,12 +220,13 @@ void SdlBackend::stop() {
     for (SDL_Cursor* c : {m_arrow, m_wait, m_ibeam})
         if (c != nullptr) SDL_FreeCursor(c);
     m_arrow = m_wait = m_ibeam = nullptr;
+    x11_disconnect(m_own);
+    m_own = nullptr;
     // No SDL_Quit at the end of the process: on X it puts Xlib's default
     // error handler back and then closes its connections, and an error
     // still on its way (a wake-up SDL sent to a window already destroyed)
     // would then end an orderly exit with status 1. The display server
-    // frees everything of ours when the process goes, the host's own
-    // connection too.
+    // frees everything of SDL's when the process goes.
     m_started = false;
 }
 

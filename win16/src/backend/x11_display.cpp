@@ -88,6 +88,10 @@ Display* x11_connect() {
     return XOpenDisplay(nullptr);
 }
 
+void x11_disconnect(Display* display) {
+    if (display != nullptr) XCloseDisplay(display);
+}
+
 int x11_desktop_scale(Display* display) {
     int scale = 0;
     if (const char* resources = XResourceManagerString(display)) {

@@ -29,6 +29,8 @@ void x11_bell(SDL_Window* window);
 // (the desktop's scale is read from it, and pastes go through it); null
 // when it cannot be opened.
 _XDisplay* x11_connect();
+// Closes it (nothing for null); SDL's error handlers stay in place.
+void x11_disconnect(_XDisplay* display);
 
 // Xft.dpi / 96, rounded down, from the resource database the connection
 // was given; 0 when the display sets none.

@@ -6,6 +6,8 @@
 // program is busy with; a change fills the pixmap's changed part a band of
 // rows at a time (the program never holds the whole enlarged picture) and
 // has the server repaint that part from it. Any true-colour visual serves.
+// Left out: a size the program did not ask for (a window manager that
+// makes the window larger shows the picture repeated beyond its edge).
 // Xlib is kept apart here: its names would clash with the layer's own.
 #pragma once
 

@@ -393,12 +393,13 @@ std::unique_ptr<Backend> make_headless_backend();
 // The accessibility bridge (a11y/*.cpp): the windows on the AT-SPI bus.
 
 enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection, Text };
-// Starts the bridge when a session bus is announced and the host can be
+// Readies the bridge when a session bus is announced and the host can be
 // woken from another thread. Never waits for the bus: without one nothing
 // else changes.
 void a11y_start(Backend::Waker wake);
 // Answers what came in from the bus, on the program's thread; cheap when
-// nothing did. Runs before every wait for input.
+// nothing did. Runs before and after every wait for input; the first time,
+// once the first frame is on the screen, it starts the bridge's thread.
 void a11y_service();
 // At exit: what is queued for the bus is written, within half a second.
 void a11y_finish();

@@ -272,6 +272,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     while (!PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
         paint_and_present_all();
         if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) break;
+        a11y_service();
         if (backend() != nullptr) backend()->wait();
     }
     return TRUE;
@@ -285,6 +286,7 @@ void WaitMessage() {
         paint_and_present_all();
         if (input_waiting()) return;
         if (backend() == nullptr) return;
+        a11y_service();
         backend()->wait();
         a11y_service();
     }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Start-up, memory and CPU of the program under Xvfb beside the smallest X
 # program (xmessage) and a bare SDL window with the program's hints, and the
-# program again on a description of 1024 servers. Every figure comes from the
-# X server's own events (bench/xstart.c): MapNotify of the first top-level
-# window, its first settled frame (Damage), exit through a pidfd. The
-# programs take turns round by round. Peak memory (VmHWM) is read after the
+# program again on a description of 1024 servers and with a session bus
+# announced that takes the connection and never answers. Every figure comes
+# from the X server's own events (bench/xstart.c): MapNotify of the first
+# top-level window, its first settled frame (Damage), exit through a pidfd.
+# The programs take turns round by round. Peak memory (VmHWM) is read after the
 # idle and pointer-motion spells, and for the program once more after a
 # password change on the demo network.
 # Usage: bench/startup.sh PATH-TO-kelvora-lite [ROUNDS]
@@ -19,6 +20,12 @@ cc -O2 -o "$WORK/xstart" "$HERE/xstart.c" $(pkg-config --cflags --libs xcb)
 cc -O2 -o "$WORK/sdl_window" "$HERE/sdl_window.c" $(pkg-config --cflags --libs sdl2)
 cc -O2 -o "$WORK/crypt_floor" "$HERE/crypt_floor.c" $(pkg-config --cflags --libs libcrypt)
 python3 "$HERE/many_servers.py" 1024 "$DEMO" >"$WORK/many.toml"
+
+# The silent session bus: a socket that takes connections and reads nothing.
+python3 "$HERE/../tests/atspi/silent_socket.py" "$WORK/silent-bus" >"$WORK/silent-bus.out" &
+SILENT_PID=$!
+trap 'kill "$SILENT_PID" 2>/dev/null || true; cleanup' EXIT
+for _ in $(seq 100); do grep -q ready "$WORK/silent-bus.out" 2>/dev/null && break; sleep 0.05; done
 
 start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state"
@@ -50,10 +57,11 @@ measure() {
     xmessage) run "$1" -- xmessage -name xmessage reference ;;
     sdl-window) run "$1" -- "$WORK/sdl_window" ;;
     kelvora-1024) NWCALLS_CONFIG="$WORK/many.toml" run "$1" -- "$PROGRAM" ;;
+    silent-bus) fresh_demo; DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/silent-bus" run "$1" -- "$PROGRAM" ;;
   esac
 }
 
-programs=(kelvora-lite xmessage sdl-window kelvora-1024)
+programs=(kelvora-lite xmessage sdl-window kelvora-1024 silent-bus)
 for ((round = 0; round < ROUNDS; round++)); do
   for ((i = 0; i < ${#programs[@]}; i++)); do
     measure "${programs[(round + i) % ${#programs[@]}]}"

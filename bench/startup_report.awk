@@ -53,6 +53,7 @@ END {
     idle = maximum(k, "idle_cpu_us")
     motion = ratio(median(k, "motion_cpu_us"), median("sdl-window", "motion_cpu_us"))
     many = ratio(median("kelvora-1024", "settled_us"), median(k, "settled_us"))
+    silent = ratio(median("silent-bus", "settled_us"), median(k, "settled_us"))
     print ""
     print "targets"
     printf "  to mapped            %5.2fx xmessage   (<= 1.3x)  %s\n", map, verdict(map <= 1.3)
@@ -63,4 +64,5 @@ END {
     printf "  idle CPU (focused)   %5d us in %d ms (0)     %s\n", idle, idle_ms, verdict(idle == 0)
     printf "  pointer-motion CPU   %5.2fx SDL window (<= 1.2x)  %s\n", motion, verdict(motion <= 1.2)
     printf "  1024 servers         %5.2fx the demo   (<= 1.2x)  %s\n", many, verdict(many <= 1.2)
+    printf "  silent session bus   %5.2fx no bus     (<= 1.1x)  %s\n", silent, verdict(silent <= 1.1)
 }

@@ -8,7 +8,8 @@ kept in the repository:
   chg.bmp chg1.bmp chg2.bmp   Change button: normal, pressed, focused (4 bpp)
   don.bmp don1.bmp don2.bmp   Cancel button: normal, pressed, focused (8 bpp)
   hlp.bmp hlp1.bmp            Help button: normal, pressed (4 bpp)
-  kelvora.ico                 the program's icon: a 32 x 32 key, 16 colours
+  kelvora.ico                 the program's icon: a 32 x 32 key, 16 colours, and
+                              the desktop icons' PNG images beside it
   names.tbl                   the name table that finds the pictures by name
   icons/NxN/kelvora-lite.png  the desktop icon at 16, 32, 48, 64, 128, 256 px
   icons/kelvora-lite.svg      the desktop icon, scalable
@@ -316,17 +317,28 @@ def bmp_file(canvas, palette, bit_count):
     return struct.pack("<2sIHHI", b"BM", 14 + len(dib), 0, 0, offset) + dib
 
 
-def ico_file(canvas, transparent):
-    """A one-image .ico: 4-bit colour bits and a 1-bit mask, 1 = transparent."""
+def ico_file(canvas, transparent, pngs):
+    """An .ico whose first image is the program's own, as Windows 3.x drew
+    it: 4-bit colour bits and a 1-bit mask, 1 = transparent. The PNG images
+    (size, bytes) follow it, for the window icon at the desktop's sizes."""
     xor = colour_bits(canvas, PALETTE_16, 4)
     mask_rows = reversed([[1 if (x, y) in transparent else 0 for x in range(canvas.width)]
                           for y in range(canvas.height)])
     mask = b"".join(pack_indices(row, 1) for row in mask_rows)
     image = (info_header(canvas.width, 2 * canvas.height, 4, 16, len(xor) + len(mask)) +
              palette_bytes(PALETTE_16) + xor + mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", canvas.width, canvas.height, 16, 0, 1, 4, len(image), 6 + 16)
-    return directory + entry + image
+    count = 1 + len(pngs)
+    directory = struct.pack("<HHH", 0, 1, count)
+    offset = 6 + 16 * count
+    entries = struct.pack("<BBBBHHII", canvas.width, canvas.height, 16, 0, 1, 4, len(image), offset)
+    images = image
+    offset += len(image)
+    for size, data in pngs:
+        side = size if size < 256 else 0   # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset)
+        images += data
+        offset += len(data)
+    return directory + entries + images
 
 
 def name_table(entries):
@@ -513,12 +525,15 @@ def svg_icon():
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
 
 
-def desktop_icons():
+def desktop_pngs():
+    """(size, PNG file) of every desktop icon in pixels."""
+    return [(size, png_file(size, size, pixel_icon(size) if size <= 32 else smooth_icon(size)))
+            for size in ICON_SIZES]
+
+
+def desktop_icons(pngs):
     """(file name, contents) of every desktop icon."""
-    out = []
-    for size in ICON_SIZES:
-        rows = pixel_icon(size) if size <= 32 else smooth_icon(size)
-        out.append(("icons/%dx%d/kelvora-lite.png" % (size, size), png_file(size, size, rows)))
+    out = [("icons/%dx%d/kelvora-lite.png" % (size, size), data) for size, data in pngs]
     out.append(("icons/kelvora-lite.svg", svg_icon()))
     return out
 
@@ -556,9 +571,10 @@ def main():
     for name, kind, state, bit_count, _ in PICTURES:
         palette = PALETTE_16 if bit_count == 4 else palette_256()
         write(name + ".bmp", bmp_file(button_picture(kind, state), palette, bit_count))
-    write("kelvora.ico", ico_file(*icon_picture()))
+    pngs = desktop_pngs()
+    write("kelvora.ico", ico_file(*icon_picture(), pngs))
     write("names.tbl", name_table([(name, RT_BITMAP, rid) for name, _, _, _, rid in PICTURES]))
-    for name, data in desktop_icons():
+    for name, data in desktop_icons(pngs):
         write(name, data)
 
 

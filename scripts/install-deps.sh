@@ -18,14 +18,13 @@ run=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev libx11-dev libfontconfig-dev fonts-dejavu-core
   libtomlplusplus-dev libcrypt-dev libldap-dev libkrb5-dev
-  libdbus-1-dev libatspi2.0-dev
-  libegl1 libgl1-mesa-dri   # SDL's renderer, where an X video driver has no window surface
+  libdbus-1-dev libatspi2.0-dev zlib1g-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev   # the Wayland host
 )
 
 test=(
   googletest libgtest-dev libgmock-dev libpng-dev
-  xvfb xdotool x11-utils imagemagick xclip openbox libxcb1-dev
+  xvfb xdotool x11-utils imagemagick xclip openbox libxcb1-dev libxss-dev
   weston libweston-10-dev libxdamage1
   sway wtype grim wl-clipboard   # the tests on sway: keys, pictures, the clipboard
   slapd ldap-utils openssl python3

@@ -8,7 +8,6 @@
 #include "description_search.h"
 #include "directory_module.h"
 #include "embedded.h"
-#include "read_ahead.h"
 #include "store.h"
 #include "system_log.h"
 #include "text.h"
@@ -35,19 +34,11 @@ std::array<std::uint8_t, NW_LOGIN_TIME_LEN> now_as_login_time() {
             b(t.tm_min),        b(t.tm_sec),     b(t.tm_wday)};
 }
 
-// Reads and checks the description. A reading made ahead of the same file
-// stands for both while that file is still the one in place (the read's
-// own checks of the file are made either way).
+// Reads and checks the description.
 bool read_checked(const DescriptionFile& file, std::string& text, FileIdentity& identity, Description& d,
                   std::string& error) {
-    std::unique_ptr<ReadAhead> ahead = take_read_ahead(file.path());
-    ReadOutcome outcome = file.read(ahead != nullptr ? &ahead->identity : nullptr, text, identity, error);
-    if (outcome == ReadOutcome::Unchanged) {
-        text = std::move(ahead->text);
-        d = std::move(ahead->description);
-        return true;
-    }
-    return outcome == ReadOutcome::Read && read_description(text, file.path(), d, error);
+    return file.read(nullptr, text, identity, error) == ReadOutcome::Read &&
+           read_description(text, file.path(), d, error);
 }
 
 }   // namespace

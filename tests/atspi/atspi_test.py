@@ -367,15 +367,82 @@ def case_no_secrets_on_the_bus():
         expect_equal(0, session.exit_status(), "exit status after OK")
 
 
+def starts_and_ends(bus):
+    """The window comes up and takes the keys, and Escape ends the program
+    with status 0."""
+    with Session(PROGRAM, bus=bus) as session:
+        session.start_program()
+        session.wait_for_keyboard()
+        session.keys("Escape")
+        expect_equal(0, session.exit_status(), "exit status after Escape (bus: %s)" % bus)
+
+
 def case_no_bus():
     """With no session bus announced, and with a session bus that has no
     accessibility bus, the program starts and ends as always."""
     for bus in (None, "session"):
-        with Session(PROGRAM, bus=bus) as session:
-            session.start_program()
-            session.wait_for_keyboard()
-            session.keys("Escape")
-            expect_equal(0, session.exit_status(), "exit status after Escape (bus: %s)" % bus)
+        starts_and_ends(bus)
+
+
+def case_silent_bus():
+    """A bus that takes the connection and never answers (a socket that
+    reads nothing, a session bus stopped with SIGSTOP, an accessibility bus
+    given directly that never answers): the program starts and ends as
+    without a bus."""
+    for bus in ("silent", "stopped", "silent-atspi"):
+        starts_and_ends(bus)
+
+
+def case_rows_out_of_range():
+    """Selection calls that name a row the server list does not have, in
+    16 bits or not, are refused and change nothing: every row stays as it
+    was, and a row in range still changes."""
+    with Session(PROGRAM) as session:
+        reader, frame = start(session)
+        Atspi, S = reader.Atspi, reader.Atspi.StateType
+        servers = reader.all_below(frame, Atspi.Role.LIST)[0]
+        rows = reader.all_below(servers, Atspi.Role.LIST_ITEM)
+
+        def selected():
+            return [reader.has_state(r, S.SELECTED) for r in rows]
+
+        outside = [3, -1, 65535, 65536, 65536 + 1, 2 ** 31 - 1, -(2 ** 31)]
+        for index in outside:
+            expect_equal(False, Atspi.Selection.deselect_child(servers, index), "DeselectChild(%d)" % index)
+            expect_equal([True] * 3, selected(), "rows selected after DeselectChild(%d)" % index)
+            expect_equal(False, Atspi.Selection.is_child_selected(servers, index), "IsChildSelected(%d)" % index)
+        expect_equal(True, Atspi.Selection.deselect_child(servers, 0), "DeselectChild(0)")
+        expect_equal([False, True, True], selected(), "rows selected after DeselectChild(0)")
+        for index in outside:
+            expect_equal(False, Atspi.Selection.select_child(servers, index), "SelectChild(%d)" % index)
+            expect_equal([False, True, True], selected(), "rows selected after SelectChild(%d)" % index)
+        expect_equal(True, Atspi.Selection.select_child(servers, 0), "SelectChild(0)")
+        expect_equal([True] * 3, selected(), "rows selected after SelectChild(0)")
+
+
+def case_offsets_out_of_range():
+    """Text calls that name an offset past the text typed into a password
+    field, in 16 bits or not, are refused and move neither the caret nor
+    the selection; an offset inside still does."""
+    with Session(PROGRAM) as session:
+        reader, frame = start(session)
+        Atspi = reader.Atspi
+        session.wait_for_keyboard()
+        session.type("abc")
+        field = password_fields(reader, frame)[0]
+        reader.pump("the typed characters", lambda: Atspi.Text.get_character_count(field) == 3)
+
+        def where():
+            selections = Atspi.Text.get_n_selections(field)
+            return Atspi.Text.get_caret_offset(field), selections
+
+        for offset in [4, -1, 65535, 65536, 65536 + 2, 2 ** 31 - 1]:
+            expect_equal(False, Atspi.Text.set_caret_offset(field, offset), "SetCaretOffset(%d)" % offset)
+            expect_equal(False, Atspi.Text.add_selection(field, 0, offset), "AddSelection(0, %d)" % offset)
+            expect_equal(False, Atspi.Text.set_selection(field, 0, offset, 1), "SetSelection(0, %d, 1)" % offset)
+            expect_equal((3, 0), where(), "caret and selections after offset %d" % offset)
+        expect_equal(True, Atspi.Text.add_selection(field, 0, 2), "AddSelection(0, 2)")
+        expect_equal((2, 1), where(), "caret and selections after AddSelection(0, 2)")
 
 
 def case_bus_gone():
@@ -398,6 +465,9 @@ CASES = {
     "change": case_change_through_the_bus,
     "secrets": case_no_secrets_on_the_bus,
     "no_bus": case_no_bus,
+    "silent_bus": case_silent_bus,
+    "rows": case_rows_out_of_range,
+    "offsets": case_offsets_out_of_range,
     "bus_gone": case_bus_gone,
 }
 

@@ -6,6 +6,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -42,10 +43,17 @@ def wait_until(what, condition, seconds=20.0):
     fail("timed out waiting for " + what)
 
 
+# A bus that is there and never answers.
+SILENT_SOCKET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "silent_socket.py")
+
+
 class Session:
     """Start with `with Session(program, bus=...) as s:`; bus is "atspi"
-    (session bus and accessibility bus), "session" (a session bus only) or
-    None (no bus announced at all)."""
+    (session bus and accessibility bus), "session" (a session bus only),
+    None (no bus announced at all), or a silent one: "silent" (the session
+    bus a socket that never answers), "stopped" (a real session bus, stopped
+    with SIGSTOP once up), "silent-atspi" (no session bus; the accessibility
+    bus, given directly, a socket that never answers)."""
 
     def __init__(self, program, bus="atspi"):
         self.program_path = program
@@ -70,10 +78,16 @@ class Session:
     def __enter__(self):
         try:
             self._start_xvfb()
-            if self.bus is not None:
+            if self.bus in ("atspi", "session", "stopped"):
                 self._start_session_bus()
             if self.bus == "atspi":
                 self._start_launcher()
+            if self.bus == "stopped":
+                self._bus_process.send_signal(signal.SIGSTOP)
+            if self.bus == "silent":
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_silent_listener("session-bus")
+            if self.bus == "silent-atspi":
+                self.env["AT_SPI_BUS_ADDRESS"] = self._start_silent_listener("atspi-bus")
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -105,6 +119,14 @@ class Session:
         if not address:
             fail("the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._bus_process = p
+
+    def _start_silent_listener(self, name):
+        path = os.path.join(self.work, name)
+        p = self._spawn([sys.executable, SILENT_SOCKET, path], stdout=subprocess.PIPE, text=True)
+        if p.stdout.readline().strip() != "ready":
+            fail("the silent listener did not start")
+        return "unix:path=" + path
 
     def _start_launcher(self):
         self.launcher = self._spawn([LAUNCHER, "--launch-immediately"], stderr=subprocess.DEVNULL)
@@ -187,6 +209,8 @@ class Session:
             _stop(self.program)
         for pid in late:
             _stop_pid(pid)
+        if self.bus == "stopped":
+            self._bus_process.send_signal(signal.SIGCONT)
         for p in reversed(self.pids):
             _stop(p)
         shutil.rmtree(self.work, ignore_errors=True)

@@ -2,8 +2,10 @@
 // field selects its text, Shift with the caret keys extends the selection,
 // typing, Backspace, Delete and pasting replace it, the mouse places, drags
 // and double-clicks, the desktop's clipboard comes in converted and only
-// whole, a password field gives nothing to it, and whatever the field
-// refuses rings the bell once. Also how the selection is drawn.
+// whole, a middle click pastes the primary selection where it lands, a
+// password field gives nothing to either, and whatever the field refuses
+// (a paste its owner never hands over too) rings the bell once. Also how
+// the selection is drawn.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -24,10 +26,10 @@ constexpr int kMargin = 2;
 // One thing the user does. Keys go through the dialog manager, as in the
 // program's window.
 struct Action {
-    enum Kind { Key, ShiftKey, CtrlKey, Type, TypeText, SetFocusByProgram, Click, DoubleClick } kind;
+    enum Kind { Key, ShiftKey, CtrlKey, Type, TypeText, SetFocusByProgram, Click, DoubleClick, MiddleClick } kind;
     UINT vk = 0;
     const char* text = nullptr;   // Type: Latin-1 bytes; TypeText: UTF-8 as a desktop gives it
-    int x = 0;                    // Click, DoubleClick: client x in the field
+    int x = 0;                    // Click, DoubleClick, MiddleClick: client x in the field
 };
 Action key_of(UINT vk) {
     return {Action::Key, vk};
@@ -53,6 +55,9 @@ Action click_at(int x) {
 Action double_click_at(int x) {
     return {Action::DoubleClick, 0, nullptr, x};
 }
+Action middle_click_at(int x) {
+    return {Action::MiddleClick, 0, nullptr, x};
+}
 
 std::string describe(const Action& a) {
     switch (a.kind) {
@@ -71,6 +76,8 @@ std::string describe(const Action& a) {
             return "click at " + std::to_string(a.x);
         case Action::DoubleClick:
             return "double click at " + std::to_string(a.x);
+        case Action::MiddleClick:
+            return "middle click at " + std::to_string(a.x);
     }
     return "?";
 }
@@ -138,6 +145,11 @@ protected:
                 press_at(field, a.x);
                 press_at(field, a.x);
                 break;
+            case Action::MiddleClick: {
+                POINT p = on_screen(field, a.x, 14);
+                HeadlessMiddleClick(p.x, p.y);
+                break;
+            }
         }
         pump_dialog();
     }
@@ -150,9 +162,13 @@ protected:
     HWND m_password = 0;
 };
 
+// A clipboard whose owner takes the paste's request and never answers.
+constexpr const char kSilentOwner[] = "(an owner that never answers)";
+
 // Each case starts with the focus in the field before the one it acts on,
 // the field holding text with the selection (from, to) set by the program,
-// and the clipboard holding "before" unless the case says otherwise.
+// the clipboard holding "before" and no primary selection unless the case
+// says otherwise.
 struct Case {
     const char* name;
     bool password;
@@ -165,6 +181,7 @@ struct Case {
     const char* clipboard = "before";        // before the actions
     const char* want_clipboard = "before";   // after them
     int limit = 0;                           // EM_LIMITTEXT, 0 for none
+    const char* primary = nullptr;           // the primary selection
 };
 
 TEST_F(EditSelection, KeySequencesGiveTheseTextsAndSelections) {
@@ -210,6 +227,14 @@ TEST_F(EditSelection, KeySequencesGiveTheseTextsAndSelections) {
          {focus_by_program(), ctrl('V')}, "ab", 2, 2, 1, "za\xC5\xBC\xC3\xB3\xC5\x82", "za\xC5\xBC\xC3\xB3\xC5\x82"},
         {"paste of an empty clipboard changes nothing", false, "abc", 0, 3,
          {focus_by_program(), ctrl('V')}, "abc", 0, 3, 0, nullptr, nullptr},
+        {"a paste its owner never hands over rings once and changes nothing", true, "ab", 0, 2,
+         {focus_by_program(), ctrl('V')}, "ab", 0, 2, 1, kSilentOwner, nullptr},
+        {"a middle click pastes the primary selection where it lands", false, "abcd", 0, 4,
+         {middle_click_at(kMargin + text_width("ab"))}, "abXYcd", 4, 4, 0, "before", "before", 0, "XY"},
+        {"a middle click pastes into a password field too, at its end", true, "ab", 0, 0,
+         {middle_click_at(110)}, "abXY", 4, 4, 0, "before", "before", 0, "XY"},
+        {"a middle click with no primary selection only places the caret", false, "abcd", 0, 4,
+         {middle_click_at(kMargin + text_width("ab"))}, "abcd", 2, 2, 0},
         {"Ctrl+C copies from a plain field", false, "abcdef", 1, 3,
          {focus_by_program(), ctrl('C')}, "abcdef", 1, 3, 0, "before", "bc"},
         {"Ctrl+X cuts from a plain field", false, "abcdef", 1, 3,
@@ -239,7 +264,11 @@ TEST_F(EditSelection, KeySequencesGiveTheseTextsAndSelections) {
     for (const Case& c : cases) {
         HWND field = c.password ? m_password : m_plain;
         SetFocus(c.password ? m_plain : m_first);
-        HeadlessSetClipboard(c.clipboard);
+        if (c.clipboard == kSilentOwner)
+            HeadlessSetClipboardSilent();
+        else
+            HeadlessSetClipboard(c.clipboard);
+        HeadlessSetPrimarySelection(c.primary);
         SendMessage(field, EM_LIMITTEXT, c.limit, 0);
         SetWindowText(field, c.text);
         SendMessage(field, EM_SETSEL, 0, MAKELPARAM(c.from, c.to));

@@ -3,6 +3,7 @@
 // font a window DC starts with, and that ReleaseDC shows the drawing at
 // once.
 #include <string>
+#include <vector>
 
 #include "gdi_fixture.h"
 
@@ -82,13 +83,23 @@ TEST_F(GdiWindowDc, AChildHangingOutOfItsParentIsCutAtTheParentsEdge) {
     EXPECT_EQ(top()->surface->width, 120);
 }
 
-TEST_F(GdiWindowDc, ReleaseDcPresentsAtOnce) {
+// What goes to the host is the part the DC could draw in: the child's
+// client area, not the whole window.
+TEST_F(GdiWindowDc, ReleaseDcPresentsThePartDrawnInAtOnce) {
+    HeadlessTakePresents();
     HDC dc = GetDC(m_child);
     RECT r{0, 0, 5, 5};
     FillRect(dc, &r, GetStockObject(BLACK_BRUSH));
-    EXPECT_TRUE(top()->surface_dirty) << "drawn into, not yet shown";
+    POINT origin = win16::client_origin_in_surface(win16::window_from_handle(m_child));
+    RECT child{origin.x, origin.y, origin.x + 30, origin.y + 25};
+    const RECT& damage = top()->damage;
+    EXPECT_TRUE(damage.left == child.left && damage.top == child.top && damage.right == child.right &&
+                damage.bottom == child.bottom)
+        << "drawn into, not yet shown: (" << damage.left << ", " << damage.top << ")-(" << damage.right << ", "
+        << damage.bottom << ")";
     ReleaseDC(m_child, dc);
-    EXPECT_FALSE(top()->surface_dirty) << "ReleaseDC handed the surface to the host";
+    EXPECT_TRUE(top()->damage.right <= top()->damage.left) << "ReleaseDC handed the part to the host";
+    EXPECT_EQ(HeadlessTakePresents(), std::vector<HWND>{m_top});
     EXPECT_EQ(win16::dc_from_handle(dc), nullptr) << "the DC is gone";
 }
 

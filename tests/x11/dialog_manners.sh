@@ -4,7 +4,8 @@
 # window, of the dialog type, has no task-list entry of its own and is not
 # kept above other applications; shown and closed 50 times it comes up each
 # time at the same place and size with the same picture, and the main
-# window gets the keyboard focus back.
+# window gets the keyboard focus back. The window manager is told that the
+# box is modal (_NET_WM_STATE_MODAL), as the program treats it.
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
@@ -46,6 +47,7 @@ check_manners() {
   [[ "$type" == *_NET_WM_WINDOW_TYPE_DIALOG* ]] || fail "round $2: the box's type is $type"
   state=$(xprop -id "$1" _NET_WM_STATE)
   [[ "$state" == *_NET_WM_STATE_SKIP_TASKBAR* ]] || fail "round $2: the box has a task-list entry: $state"
+  [[ "$state" == *_NET_WM_STATE_MODAL* ]] || fail "round $2: the box is not marked modal: $state"
   [[ "$state" != *_NET_WM_STATE_ABOVE* ]] || fail "round $2: the box is kept above every application: $state"
 }
 

@@ -17,11 +17,12 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_xvfb WIDTHxHEIGHT: starts Xvfb and exports DISPLAY.
+# start_xvfb WIDTHxHEIGHT [DEPTH]: starts Xvfb (24 bits a pixel unless
+# told) and exports DISPLAY.
 start_xvfb() {
   local fifo="$WORK/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${1}x${2:-24}" -nolisten tcp -noreset 3>"$fifo" 2>"$WORK/xvfb.log" &
   XVFB_PID=$!
   local number
   read -r -t 20 number <"$fifo" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
@@ -162,21 +163,20 @@ expect_display_lost_exit() {
 on_screen() { grep -qE "$1" "${2%.ppm}.windows" 2>/dev/null; }
 
 # check_first_frame DIR REGION BEFORE FINAL [NAME-REGEX]: the first recorded
-# frame in which REGION ("WxH+X+Y") no longer looks as it did shows it
-# finished (one of the signatures FINAL). How it looked: as BEFORE (a
-# signature); given the name of the window to come, as in the last frame
-# before that window was on the screen, and only frames with it there count.
+# frame in which REGION ("WxH+X+Y") no longer looks as it did (BEFORE, a
+# signature) shows it finished (one of the signatures FINAL). Given the name
+# of the window to come, frames before that window was on the screen do not
+# count, and the first frame with it there must show it finished, however
+# the screen looked before: a window mapped before its picture is drawn
+# shows what lay beneath it, or black.
 check_first_frame() {
-  local sig frame before=$3
+  local sig frame
   for frame in "$1"/frame-*.ppm; do
     [ -e "$frame" ] || break
+    [ -n "${5:-}" ] && ! on_screen "$5" "$frame" && continue
     sig=$(crop_signature "$frame" "$2")
-    if [ -n "${5:-}" ] && ! on_screen "$5" "$frame"; then
-      before=$sig
-      continue
-    fi
     [[ " $4 " == *" $sig "* ]] && return 0
-    [ "$sig" = "$before" ] && continue
+    [ -z "${5:-}" ] && [ "$sig" = "$3" ] && continue
     cp "$frame" "$ARTEFACTS/unfinished_frame.ppm" 2>/dev/null || true
     fail "the first frame of $2 showed it unfinished: $frame (kept as unfinished_frame.ppm)"
   done

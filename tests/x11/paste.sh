@@ -16,42 +16,12 @@
 # one DEMONEWPASS1.
 PROGRAM=$1
 ARTEFACTS=$2
-source "$(dirname "$0")/lib.bash"
-source "$(dirname "$0")/hashes.bash"
-mkdir -p "$ARTEFACTS"
-
-XCLIP_PID=""
-trap '[ -n "$XCLIP_PID" ] && kill "$XCLIP_PID" 2>/dev/null; cleanup' EXIT
-
-STATE="$WORK/state/kelvora-lite/network.toml"
-
-# hash_on SERVER: GUEST's hash on that server in the state copy.
-hash_on() { stored_hashes "$STATE" | awk -v s="$1" '$1 == s {print $2}'; }
-
-# wait_gone NAME-REGEX: waits until no visible window has that name.
-wait_gone() {
-  for _ in $(seq 200); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# A user's way in: the pointer over the window, then the keyboard.
-pointer_over() {
-  local x y w h
-  read -r x y w h < <(geometry "$1")
-  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
-}
+FRAME_WATCH=$3
+source "$(dirname "$0")/paste.bash"
 
 start_xvfb 800x600
-printf '%s' "demo" | xclip -selection clipboard -in -quiet 2>"$WORK/xclip.log" &
-XCLIP_PID=$!
-for _ in $(seq 100); do
-  [ "$(xclip -selection clipboard -out 2>/dev/null)" = "demo" ] && break
-  sleep 0.1
-done
-[ "$(xclip -selection clipboard -out 2>/dev/null)" = "demo" ] || fail "xclip does not hold the clipboard: $(cat "$WORK/xclip.log")"
+printf '%s' "demo" >"$WORK/clipboard"
+xclip_holds clipboard "$WORK/clipboard"
 
 start_on_demo_network "$PROGRAM"
 before_fs1=$(hash_on KELVORA_FS1)
@@ -110,6 +80,4 @@ for server in KELVORA_FS2 KELVORA_FS3; do
   matches NEWPASS1 "$hash" || fail "$server does not take NEWPASS1 (a field kept or appended to its old text)"
 done
 matches DEMO "$(hash_on KELVORA_FS1)" || fail "KELVORA_FS1, unselected by Try Again, was changed again"
-kill "$XCLIP_PID" 2>/dev/null || true
-XCLIP_PID=""
 echo "1 passed, 0 failed"

@@ -3,7 +3,7 @@
 # (held silent for its whole answer timeout of 4 s), a part of the window
 # that another window uncovers is repainted at once, long before the report,
 # and as it was: at scale 1, and at scale 2 (KELVORA_SCALE=2 on a screen
-# twice the size), where the repaint copies the enlarged picture the X
+# twice the size), where what is repainted is the enlarged picture the X
 # server holds.
 PROGRAM=$1
 ARTEFACTS=$2

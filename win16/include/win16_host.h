@@ -71,6 +71,7 @@ void HeadlessMouseMove(int x, int y);
 void HeadlessMouseDown(int x, int y);
 void HeadlessMouseUp(int x, int y);
 void HeadlessClick(int x, int y);           // move, down, up
+void HeadlessMiddleClick(int x, int y);     // move, the middle button down and up
 void HeadlessCloseRequest(HWND topLevel);   // the host's close button
 
 // What the user sees. Pixels are 0x00BBGGRR like COLORREF.
@@ -82,7 +83,12 @@ HWND HeadlessTopWindow();   // the visible top-level window above the others, 0 
 // call, in the order they went.
 std::vector<HWND> HeadlessTakePresents();
 
-// The desktop's clipboard, UTF-8 text or none (null), and its bell.
+// The desktop's clipboard and primary selection (the text last selected
+// anywhere, which the middle button pastes), UTF-8 text or none (null); a
+// clipboard whose owner never answers a paste, until it is set again; the
+// bell.
 void HeadlessSetClipboard(const char* utf8);
+void HeadlessSetClipboardSilent();
+void HeadlessSetPrimarySelection(const char* utf8);
 const char* HeadlessClipboard();
 int HeadlessBeepCount();   // MessageBeep calls since the start

@@ -1,7 +1,8 @@
 // What the layer asks of the desktop besides windows and input: its
-// clipboard, in the layer's character set, and its bell (MessageBeep). Both
-// go through the backend; a text that passes through here is wiped once it
-// has been handed on, since it may be a password.
+// clipboard and primary selection, in the layer's character set, and its
+// bell (MessageBeep). Both go through the backend; a text that passes
+// through here is wiped once it has been handed on, since it may be a
+// password.
 #include <string.h>
 
 #include <algorithm>
@@ -23,13 +24,17 @@ bool is_line_break(unsigned code) {
 
 }   // namespace
 
-ClipboardText read_clipboard_latin1(char* out, int max, int& length) {
+ClipboardText read_clipboard_latin1(Selection which, char* out, int max, int& length) {
     length = 0;
     max = std::clamp(max, 0, kMaxCharacters);
     char utf8[kStaging];
-    long got = backend() != nullptr ? backend()->read_clipboard(utf8, sizeof utf8) : -1;
-    if (got < 0) return ClipboardText::None;
-    auto size = static_cast<std::size_t>(got);
+    std::size_t size = 0;
+    ClipboardRead got =
+        backend() != nullptr ? backend()->read_clipboard(which, utf8, sizeof utf8, size) : ClipboardRead::Empty;
+    if (got != ClipboardRead::Text) {
+        explicit_bzero(utf8, sizeof utf8);
+        return got == ClipboardRead::Failed ? ClipboardText::Failed : ClipboardText::None;
+    }
     ClipboardText result = ClipboardText::Whole;
     for (std::size_t at = 0; at < size;) {
         unsigned code = next_code_point(utf8, size, at);

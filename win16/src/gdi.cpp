@@ -455,7 +455,7 @@ HDC dc_for_window(Window* w, const RECT* clip_in_client) {
         clip = intersect(clip, client_in_surface(p));
     dc->clip = intersect(clip, bounds_of(*dc->surface));
     dc->window = w->handle;
-    top->surface_dirty = true;
+    damage_surface(top, dc->clip);
     return add_dc(std::move(dc), DcKind::Window, font_handle_for(w));
 }
 
@@ -466,7 +466,7 @@ HDC dc_for_window_frame(Window* w) {
     dc->surface = surface_of(top);
     dc->clip = bounds_of(*dc->surface);
     dc->window = top->handle;
-    top->surface_dirty = true;
+    damage_surface(top, dc->clip);
     return add_dc(std::move(dc), DcKind::Window, stock(SYSTEM_FONT));
 }
 

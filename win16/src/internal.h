@@ -80,8 +80,9 @@ struct Window {
     void* control = nullptr;            // a control's own state, owned by its window procedure
     void* host = nullptr;               // the backend's data for a top-level window
     std::unique_ptr<Surface> surface;   // top-level windows only
-    bool surface_dirty = false;         // drawn into since it was last presented
-    bool presented = false;             // presented since it was last shown: the host has a finished picture
+    RECT damage{};                      // the part of the surface drawn into since it was last presented
+                                        // (surface coordinates; empty when none)
+    bool presented = false;             // shown since it was last hidden: the host has a finished picture
     bool inactive_on_desktop = false;   // the desktop made another window its active one: drawn inactive
 };
 
@@ -122,6 +123,10 @@ void input_key(UINT vk, bool down);
 void input_char(WORD ch);
 void input_mouse_move(POINT screen);
 void input_mouse_button(POINT screen, bool down);
+// The middle button: WM_MBUTTONDOWN and WM_MBUTTONUP to the window under
+// the pointer (or the capture), which the press raises and activates as
+// the left button's does; it never drags a caption.
+void input_middle_button(POINT screen, bool down);
 void input_close(HWND top_level);
 // WM_LBUTTONDOWN, or WM_LBUTTONDBLCLK when this press makes a double click
 // (double_click.cpp).
@@ -140,10 +145,14 @@ WORD current_cursor();   // IDC_ARROW, IDC_WAIT, IDC_IBEAM
 HWND next_window_to_paint();
 // Paints whatever is pending and hands every dirty surface to the backend.
 void paint_and_present_all();
-// Hands a top-level surface drawn into to the backend; the first time after
-// the window is shown only once its picture is finished.
+// Hands what was drawn into a top-level surface to the backend: the first
+// time after the window is shown, once its picture is finished, as the
+// window's show; after that as a present of the part drawn into.
 void present_top_level(Window* top);
 void invalidate_window(Window* w, const RECT* client_rect, bool erase);
+// Notes that a part of a top-level window's surface (surface coordinates)
+// was drawn into; it goes to the host with the next present.
+void damage_surface(Window* top, const RECT& part);
 
 // ---------------------------------------------------------------------------
 // Between the core's own files (window.cpp, queue.cpp, paint.cpp,
@@ -191,7 +200,11 @@ struct GdiObject {
     Surface bitmap;                   // bitmaps and icons (icons: colour part)
     std::string resource_name;        // bitmaps loaded by name: the name asked for
     std::vector<std::uint8_t> mask;   // icons: 1 where the pixel is transparent
-    int selected_into = 0;            // number of DCs it is selected into
+    // Icons loaded from a resource: the PNG images of its group (the
+    // desktop's sizes of the icon), for a host's window icon; they point
+    // into the module's resources.
+    std::vector<std::span<const std::uint8_t>> png_images;
+    int selected_into = 0;   // number of DCs it is selected into
 };
 
 GdiObject* gdi_object(HGDIOBJ handle);   // null for an unknown handle
@@ -338,15 +351,20 @@ State* control_state(Window* w, UINT message) {
 Font* control_font(Window* control);
 
 // ---------------------------------------------------------------------------
-// The desktop's clipboard (desktop.cpp), in Latin-1. Reading takes the text
-// up to its first line break, at most max characters into out (no NUL);
-// nothing when it holds a character Latin-1 cannot store.
-enum class ClipboardText { None, Whole, Longer, Unstorable };
-ClipboardText read_clipboard_latin1(char* out, int max, int& length);
+// The desktop's clipboard and primary selection (desktop.cpp), in Latin-1.
+// Reading takes the text up to its first line break, at most max
+// characters into out (no NUL); nothing when it holds a character Latin-1
+// cannot store, or when its owner did not hand it over (Failed).
+enum class Selection { Clipboard, Primary };
+enum class ClipboardText { None, Whole, Longer, Unstorable, Failed };
+ClipboardText read_clipboard_latin1(Selection which, char* out, int max, int& length);
 void write_clipboard_latin1(const char* text, int length);
 
 // ---------------------------------------------------------------------------
 // Backends (backend/sdl.cpp, backend/headless.cpp)
+
+// What a read of the desktop's clipboard gave.
+enum class ClipboardRead { Text, Empty, Failed };
 
 class Backend {
 public:
@@ -354,17 +372,25 @@ public:
     virtual bool start(std::string& error) = 0;
     virtual void stop() = 0;
     virtual POINT screen_size() = 0;
-    // Top-level windows: created hidden; shown or hidden; moved or resized;
-    // title changed; destroyed.
+
+    // A top-level window's way to the screen. show: the window's first
+    // finished picture is in its surface; the host puts the window on the
+    // screen with that picture already in place. present: a part of a
+    // shown window's picture (surface coordinates) was drawn afresh.
+    // close: the window left the screen (hidden, or about to go); a later
+    // show puts it back. The layer is never asked to draw again after an
+    // expose: each host keeps the picture on the display's side.
+    virtual void show(Window* w) = 0;
+    virtual void present(Window* w, const RECT& damaged) = 0;
+    virtual void close(Window* w) = 0;
+    // What else a host keeps of a top-level window: made hidden with it;
+    // moved or resized; its title and icon; raised; destroyed.
     virtual void window_created(Window* w) = 0;
-    virtual void window_shown(Window* w, bool shown) = 0;
     virtual void window_moved(Window* w) = 0;
     virtual void window_title_changed(Window* w) = 0;
     virtual void window_icon_changed(Window* w, const GdiObject* icon) = 0;
     virtual void window_raised(Window* w) = 0;
     virtual void window_destroyed(Window* w) = 0;
-    // The window's surface was drawn into: show it.
-    virtual void present(Window* w) = 0;
     // Turns host events into input_* calls without blocking.
     virtual void poll() = 0;
     // Blocks until the host has some input (then poll()s it). Never spins.
@@ -375,10 +401,12 @@ public:
     // null when the host has none.
     using Waker = void (*)();
     virtual Waker thread_waker() { return nullptr; }
-    // The desktop's clipboard as UTF-8: read copies its text into out (at
-    // most size-1 bytes and a NUL) and gives the length, -1 when it holds
-    // no text, wiping any copy of its own; write replaces it. The bell.
-    virtual long read_clipboard(char* out, std::size_t size) = 0;
+    // The desktop's clipboard or primary selection as UTF-8: read copies
+    // the start of its text into out (at most size-1 bytes and a NUL) and
+    // gives the bytes copied, wiping any copy of its own, within a bounded
+    // time (Failed when the owner did not hand it over by then); write
+    // replaces the clipboard. The bell.
+    virtual ClipboardRead read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) = 0;
     virtual void write_clipboard(const char* utf8) = 0;
     virtual void beep() = 0;
 };
@@ -391,12 +419,13 @@ std::unique_ptr<Backend> make_headless_backend();
 // The accessibility bridge (a11y/*.cpp): the windows on the AT-SPI bus.
 
 enum class A11yChange { Focus, Shown, Hidden, Destroyed, Activated, Selection, Text, ListCaret };
-// Starts the bridge when a session bus is announced and the host can be
+// Readies the bridge when a session bus is announced and the host can be
 // woken from another thread. Never waits for the bus: without one nothing
 // else changes.
 void a11y_start(Backend::Waker wake);
 // Answers what came in from the bus, on the program's thread; cheap when
-// nothing did. Runs before every wait for input.
+// nothing did. Runs before and after every wait for input; the first time,
+// once the first frame is on the screen, it starts the bridge's thread.
 void a11y_service();
 // At exit: what is queued for the bus is written, within half a second.
 void a11y_finish();

@@ -100,7 +100,7 @@ void paint_top_level(Window* w) {
         frame_ring(s, all, all, f.thickness, black);
     }
     if (f.caption) paint_caption(w, f, all);
-    w->surface_dirty = true;
+    damage_surface(w, all);
 }
 
 // A bordered control's line sits in its parent's client area, so it is
@@ -113,7 +113,7 @@ void paint_child_border(Window* w) {
     RECT clip{p.x, p.y, p.x + width_of(parent->client), p.y + height_of(parent->client)};
     RECT outer{p.x + w->rect.left, p.y + w->rect.top, p.x + w->rect.right, p.y + w->rect.bottom};
     frame_ring(*top->surface, clip, outer, kBorder, to_pixel(system_color(COLOR_WINDOWFRAME)));
-    top->surface_dirty = true;
+    damage_surface(top, outer);
 }
 
 struct Drag {

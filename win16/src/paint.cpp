@@ -60,10 +60,6 @@ HWND first_needing_paint(Window* w) {
     return 0;
 }
 
-void mark_surface_dirty(Window* w) {
-    if (Window* top = top_level_of(w)) top->surface_dirty = true;
-}
-
 // The part of a parent's client area that a child covers, in the child's
 // client coordinates; a child with a frame also needs that redrawn.
 void invalidate_children(Window* w, const RECT& area, bool erase) {
@@ -113,7 +109,8 @@ bool ready_to_present(Window* top) {
 // Whether the window's tree needs a frame or a paint, or its surface a
 // present.
 bool has_work(Window* top) {
-    return top->needs_ncpaint || first_needing_paint(top) != 0 || (top->surface_dirty && ready_to_present(top));
+    return top->needs_ncpaint || first_needing_paint(top) != 0 ||
+           (!is_empty(top->damage) && ready_to_present(top));
 }
 
 // Shown, and its first picture still being painted.
@@ -128,11 +125,19 @@ bool first_picture_pending(Window* top) {
 // turned inactive, its default button given up) appears together with it,
 // never as a frame of its own before it.
 void present_top_level(Window* top) {
-    if (!top->surface_dirty || !ready_to_present(top) || backend() == nullptr) return;
+    if (is_empty(top->damage) || !ready_to_present(top) || backend() == nullptr) return;
     if (top->presented && first_top_level(first_picture_pending) != nullptr) return;
-    top->surface_dirty = false;
+    RECT damaged = top->damage;
+    top->damage = RECT{};
+    if (top->presented) return backend()->present(top, damaged);
     top->presented = true;
-    backend()->present(top);
+    backend()->show(top);
+}
+
+void damage_surface(Window* top, const RECT& part) {
+    if (top == nullptr || !top->surface) return;
+    RECT inside = intersect(part, RECT{0, 0, top->surface->width, top->surface->height});
+    top->damage = unite(top->damage, inside);
 }
 
 void invalidate_window(Window* w, const RECT* client_rect, bool erase) {
@@ -243,7 +248,6 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
         HDC hdc = dc_for_window(w, &w->invalid);
         SendMessage(hwnd, WM_ERASEBKGND, hdc, 0);
         release_dc(hdc);
-        mark_surface_dirty(window_from_handle(hwnd));
     }
     return is_empty(w->invalid) ? FALSE : TRUE;
 }
@@ -268,7 +272,6 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return hdc;
 }
 
-void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+void EndPaint(HWND, const PAINTSTRUCT* ps) {
     if (ps != nullptr && ps->hdc != 0) release_dc(ps->hdc);
-    mark_surface_dirty(window_from_handle(hwnd));
 }

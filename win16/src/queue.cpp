@@ -194,6 +194,21 @@ void input_mouse_button(POINT screen, bool down) {
     post_mouse_to_window(target, client_message, down ? WM_NCLBUTTONDOWN : WM_NCLBUTTONUP, screen);
 }
 
+void input_middle_button(POINT screen, bool down) {
+    g_pointer = screen;
+    if (nonclient_dragging()) return;
+    if (IsWindow(g_capture)) {
+        post_client_mouse(g_capture, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, screen);
+        return;
+    }
+    Window* w = window_from_handle(window_at_screen_point(screen));
+    if (w == nullptr || nonclient_hit_test(w, screen) != HTCLIENT) return;
+    Window* top = top_level_of(w);
+    auto order = top_levels_in_z_order();
+    if (down && (GetActiveWindow() != top->handle || order.empty() || order.back() != top)) raise_top_level(top);
+    post_client_mouse(w->handle, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, screen);
+}
+
 void input_close(HWND top_level) {
     if (IsWindow(top_level)) post_to_queue(make_msg(top_level, WM_CLOSE, 0, 0));
 }
@@ -257,6 +272,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     while (!PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) {
         paint_and_present_all();
         if (PeekMessage(msg, hwnd, filterMin, filterMax, PM_REMOVE)) break;
+        a11y_service();
         if (backend() != nullptr) backend()->wait();
     }
     return TRUE;
@@ -270,6 +286,7 @@ void WaitMessage() {
         paint_and_present_all();
         if (input_waiting()) return;
         if (backend() == nullptr) return;
+        a11y_service();
         backend()->wait();
         a11y_service();
     }

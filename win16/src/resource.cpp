@@ -219,30 +219,51 @@ Surface decode_pixels(Bytes dib, const DibLayout& layout) {
 
 // ---------------------------------------------------------------------------
 // Icons: an .ico file image, a directory of images each a DIB whose colour
-// bits are followed by a 1-bit mask (1: transparent).
+// bits are followed by a 1-bit mask (1: transparent), or a PNG file. The
+// layer draws the DIB; the PNG images are the icon at the desktop's sizes,
+// for the host's window icon.
 
 constexpr std::size_t kIconDirSize = 6;
 constexpr std::size_t kIconEntrySize = 16;
 constexpr int kIconSide = 32;
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// The image for a 32 x 32 icon, else the first image; nothing when the
-// directory or the chosen entry does not fit the resource.
-std::optional<Bytes> choose_icon_image(Bytes ico) {
+struct IconImage {
+    int width = 0;   // as the directory says (0 for 256 and more)
+    int height = 0;
+    Bytes data;
+};
+
+// The images of the directory that fit the resource, in its order; nothing
+// when the directory itself does not fit.
+std::optional<std::vector<IconImage>> icon_images(Bytes ico) {
     if (!fits(ico, 0, kIconDirSize) || word_at(ico, 0) != 0 || word_at(ico, 2) != 1) return std::nullopt;
     WORD count = word_at(ico, 4);
     if (count == 0 || !fits(ico, kIconDirSize, std::uint64_t{count} * kIconEntrySize)) return std::nullopt;
-    std::size_t chosen = kIconDirSize;
+    std::vector<IconImage> images;
     for (WORD i = 0; i < count; ++i) {
         std::size_t e = kIconDirSize + i * kIconEntrySize;
-        if (ico[e] == kIconSide && ico[e + 1] == kIconSide) {
-            chosen = e;
-            break;
-        }
+        DWORD size = dword_at(ico, e + 8);
+        DWORD offset = dword_at(ico, e + 12);
+        if (fits(ico, offset, size)) images.push_back({ico[e], ico[e + 1], ico.subspan(offset, size)});
     }
-    DWORD size = dword_at(ico, chosen + 8);
-    DWORD offset = dword_at(ico, chosen + 12);
-    if (!fits(ico, offset, size)) return std::nullopt;
-    return ico.subspan(offset, size);
+    return images;
+}
+
+bool is_png(const IconImage& image) {
+    return image.data.size() >= sizeof kPngSignature &&
+           std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.data.begin());
+}
+
+// The DIB image for a 32 x 32 icon, else the first DIB image.
+std::optional<Bytes> choose_icon_image(const std::vector<IconImage>& images) {
+    std::optional<Bytes> chosen;
+    for (const IconImage& image : images) {
+        if (is_png(image)) continue;
+        if (image.width == kIconSide && image.height == kIconSide) return image.data;
+        if (!chosen) chosen = image.data;
+    }
+    return chosen;
 }
 
 std::optional<std::vector<std::uint8_t>> decode_mask(Bytes image, const DibLayout& layout) {
@@ -263,13 +284,20 @@ std::optional<std::vector<std::uint8_t>> decode_mask(Bytes image, const DibLayou
 }
 
 HICON decode_icon(Bytes ico) {
-    std::optional<Bytes> image = choose_icon_image(ico);
+    std::optional<std::vector<IconImage>> images = icon_images(ico);
+    if (!images) return 0;
+    std::optional<Bytes> image = choose_icon_image(*images);
     if (!image) return 0;
     std::optional<DibLayout> layout = parse_dib(*image, DibKind::Icon);
     if (!layout) return 0;
     std::optional<std::vector<std::uint8_t>> mask = decode_mask(*image, *layout);
     if (!mask) return 0;
-    return create_icon(decode_pixels(*image, *layout), std::move(*mask));
+    HICON icon = create_icon(decode_pixels(*image, *layout), std::move(*mask));
+    if (GdiObject* object = gdi_object(icon)) {
+        for (const IconImage& png : *images)
+            if (is_png(png)) object->png_images.push_back(png.data);
+    }
+    return icon;
 }
 
 }   // namespace

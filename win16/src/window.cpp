@@ -111,7 +111,7 @@ void take_off_screen(Window* w) {
         invalidate_window(p, &w->rect, true);
     } else if (is_top_level(w)) {
         w->presented = false;
-        if (backend() != nullptr) backend()->window_shown(w, false);
+        if (backend() != nullptr) backend()->close(w);
         if (g_active == w->handle) {
             g_active = 0;
             activate_next_after(w);
@@ -176,7 +176,6 @@ void show(Window* w) {
     w->style |= WS_VISIBLE;
     w->needs_ncpaint = true;
     invalidate_window(w, nullptr, true);
-    if (is_top_level(w) && backend() != nullptr) backend()->window_shown(w, true);
     a11y_notify(A11yChange::Shown, w->handle);
 }
 

@@ -1,4 +1,6 @@
-/* Records every frame the X server shows: on each damage to the screen it
+/* Records every frame the X server shows: on each damage to the screen, and
+ * as each top-level window is mapped (a window whose background is None
+ * shows whatever the screen held there, which no damage reports), it
  * freezes the server, reads the whole root window and writes it out as
  * OUTDIR/frame-NNN.ppm, with the names of the windows then on the screen
  * in OUTDIR/frame-NNN.windows, for SECONDS seconds. Prints "ready" once
@@ -41,6 +43,21 @@ static double now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
+/* The first name in the tree below a window: a window manager's frame has
+ * none of its own, the program's window inside it has. */
+static int find_name(Display* d, Window w, char** name) {
+    if (XFetchName(d, w, name) && *name != NULL) return 1;
+    Window root_return, parent, *children = NULL;
+    unsigned count = 0;
+    int found = 0;
+    if (XQueryTree(d, w, &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = find_name(d, children[i], name);
+        XFree(children);
+    }
+    return found;
+}
+
 /* The names of the top-level windows on the screen, one a line, from the
  * bottom up. */
 static void write_windows(Display* d, const char* path) {
@@ -53,7 +70,7 @@ static void write_windows(Display* d, const char* path) {
             XWindowAttributes a;
             char* name = NULL;
             if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-            if (XFetchName(d, children[i], &name) && name != NULL) {
+            if (find_name(d, children[i], &name)) {
                 fprintf(f, "%s\n", name);
                 XFree(name);
             }
@@ -123,6 +140,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     XDamageCreate(d, DefaultRootWindow(d), kReportRawRectangles);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     /* The damage a new damage object reports at once is no frame. */
     while (XPending(d) > 0) {
@@ -140,7 +158,7 @@ int main(int argc, char** argv) {
         while (XPending(d) > 0) {
             XEvent e;
             XNextEvent(d, &e);
-            if (e.type == event_base + kDamageNotify) damaged = 1;
+            if (e.type == event_base + kDamageNotify || e.type == MapNotify) damaged = 1;
         }
         if (damaged && write_frame(d, argv[1], frames)) ++frames;
         if (!damaged) poll(&fd, 1, 50);

@@ -38,6 +38,9 @@ struct Bridge {
     std::atomic<bool> ready{false};     // bus set up: the program's thread may use it
     std::atomic<bool> pending{false};   // something may wait in libdbus's queue
     bool serving = false;               // a11y_service is running (no re-entry)
+    bool to_start = false;              // the helper thread is still to be started, with these:
+    std::string session_address;        // the session bus announced, empty if none
+    std::string direct_address;         // the accessibility bus given directly, empty if none
 };
 
 // Lives until the process ends: the helper thread may still be waiting on
@@ -299,6 +302,10 @@ void emit_text_event(const Node& n, const char* detail, int offset, int length, 
 
 namespace win16 {
 
+// The helper thread is started by the first a11y_service, once the first
+// frame is on the screen: a second thread makes every stdio call of the
+// process take a lock, and its setting up takes time of its own, neither of
+// which the first frame need wait for.
 void a11y_start(Backend::Waker wake) {
     using namespace a11y;
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -306,15 +313,21 @@ void a11y_start(Backend::Waker wake) {
     const char* off = std::getenv("NO_AT_BRIDGE");
     if (wake == nullptr || (off != nullptr && std::strcmp(off, "1") == 0)) return;
     if (!announced(session) && !announced(direct)) return;
-    dbus_threads_init_default();
-    bridge().wake = wake;
-    std::thread(run, std::string(announced(session) ? session : ""), std::string(announced(direct) ? direct : ""))
-        .detach();
+    Bridge& b = bridge();
+    b.wake = wake;
+    b.session_address = announced(session) ? session : "";
+    b.direct_address = announced(direct) ? direct : "";
+    b.to_start = true;
 }
 
 void a11y_service() {
     using namespace a11y;
     Bridge& b = bridge();
+    if (b.to_start) {
+        b.to_start = false;
+        dbus_threads_init_default();
+        std::thread(run, b.session_address, b.direct_address).detach();
+    }
     if (!b.ready || b.serving || !b.pending.exchange(false)) return;
     b.serving = true;
     while (dbus_connection_dispatch(b.bus) == DBUS_DISPATCH_DATA_REMAINS) {

@@ -262,9 +262,13 @@ void get_selection(DBusMessage*, const Node& n, Out o) {
     o.i32(s.end);
 }
 
+// Offsets outside the text are refused: in EM_SETSEL's 16 bits they would
+// name other places (65536 the start, 65535 no selection at all).
 bool select_text(const Node& n, int start, int end) {
     AtspiRole role = role_of(n);
     if (role != ATSPI_ROLE_PASSWORD_TEXT && role != ATSPI_ROLE_ENTRY) return false;
+    int length = text_length(n);
+    if (start < 0 || end < 0 || start > length || end > length) return false;
     SendMessage(n.hwnd, EM_SETSEL, 0, MAKELPARAM(static_cast<WORD>(start), static_cast<WORD>(end)));
     return true;
 }
@@ -346,13 +350,24 @@ void get_selected_child(DBusMessage* call, const Node& n, Out o) {
     append_reference(o.it, i >= 0 && i < static_cast<int>(rows.size()) ? Node::list_row(n.hwnd, rows[i]) : Node{});
 }
 
-void is_child_selected(DBusMessage* call, const Node& n, Out o) {
-    o.boolean(SendMessage(n.hwnd, LB_GETSEL, int_arg(call, 0), 0) > 0);
+bool is_row(const Node& n, int row) {
+    return row >= 0 && row < static_cast<int>(SendMessage(n.hwnd, LB_GETCOUNT, 0, 0));
 }
 
+void is_child_selected(DBusMessage* call, const Node& n, Out o) {
+    int row = int_arg(call, 0);
+    o.boolean(is_row(n, row) && SendMessage(n.hwnd, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0);
+}
+
+// A row outside the list is refused and changes nothing: in LB_SETSEL's 16
+// bits it could name another row, or (65535, -1) every row.
 void set_row_selection(const Node& n, int row, bool on, Out o) {
-    bool ok = SendMessage(n.hwnd, LB_SETSEL, on ? TRUE : FALSE, MAKELPARAM(static_cast<WORD>(row), 0)) != LB_ERR;
-    o.boolean(ok);
+    if (!is_row(n, row)) return o.boolean(false);
+    o.boolean(SendMessage(n.hwnd, LB_SETSEL, on ? TRUE : FALSE, MAKELPARAM(static_cast<WORD>(row), 0)) != LB_ERR);
+}
+
+void set_every_row(const Node& n, bool on, Out o) {
+    o.boolean(SendMessage(n.hwnd, LB_SETSEL, on ? TRUE : FALSE, MAKELPARAM(static_cast<WORD>(-1), 0)) != LB_ERR);
 }
 
 void select_child(DBusMessage* call, const Node& n, Out o) {
@@ -371,11 +386,11 @@ void deselect_selected_child(DBusMessage* call, const Node& n, Out o) {
 }
 
 void select_all(DBusMessage*, const Node& n, Out o) {
-    set_row_selection(n, -1, true, o);
+    set_every_row(n, true, o);
 }
 
 void clear_selection(DBusMessage*, const Node& n, Out o) {
-    set_row_selection(n, -1, false, o);
+    set_every_row(n, false, o);
 }
 
 // ---------------------------------------------------------------------------

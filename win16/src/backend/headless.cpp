@@ -22,9 +22,15 @@ constexpr COLORREF kDesktopColour = RGB(0, 128, 128);
 
 POINT g_screen{800, 600};
 HeadlessIdleHook g_idle_hook;
-// The desktop's clipboard (UTF-8) and its bell, as a test sets and reads them.
-bool g_clipboard_has_text = false;
-std::string g_clipboard;
+// The desktop's clipboard and primary selection (UTF-8), and its bell, as a
+// test sets and reads them.
+struct HeldSelection {
+    bool has_text = false;
+    bool silent = false;   // its owner never answers a paste
+    std::string text;
+};
+HeldSelection g_clipboard;
+HeldSelection g_primary;
 int g_beeps = 0;
 std::vector<HWND> g_presents;   // the top-level windows handed to the host, in turn
 
@@ -33,31 +39,32 @@ public:
     bool start(std::string&) override { return true; }
     void stop() override {}
     POINT screen_size() override { return g_screen; }
+    void show(Window* w) override { g_presents.push_back(w->handle); }
+    void present(Window* w, const RECT&) override { g_presents.push_back(w->handle); }
+    void close(Window*) override {}
     void window_created(Window*) override {}
-    void window_shown(Window*, bool) override {}
     void window_moved(Window*) override {}
     void window_title_changed(Window*) override {}
     void window_icon_changed(Window*, const GdiObject*) override {}
     void window_raised(Window*) override {}
     void window_destroyed(Window*) override {}
-    void present(Window* w) override { g_presents.push_back(w->handle); }
     void poll() override {}
     void wait() override;
     void set_cursor(WORD) override {}
     void capture_changed(bool) override {}
-    long read_clipboard(char* out, std::size_t size) override;
-    void write_clipboard(const char* utf8) override {
-        g_clipboard_has_text = true;
-        g_clipboard = utf8;
-    }
+    ClipboardRead read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) override;
+    void write_clipboard(const char* utf8) override { g_clipboard = HeldSelection{true, false, utf8}; }
     void beep() override { ++g_beeps; }
 };
 
-long HeadlessBackend::read_clipboard(char* out, std::size_t size) {
-    if (!g_clipboard_has_text || size == 0) return -1;
-    std::size_t n = g_clipboard.copy(out, size - 1);
-    out[n] = 0;
-    return static_cast<long>(n);
+ClipboardRead HeadlessBackend::read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) {
+    const HeldSelection& held = which == Selection::Primary ? g_primary : g_clipboard;
+    length = 0;
+    if (held.silent) return ClipboardRead::Failed;
+    if (!held.has_text || size == 0) return ClipboardRead::Empty;
+    length = held.text.copy(out, size - 1);
+    out[length] = 0;
+    return ClipboardRead::Text;
 }
 
 // A hook that returns true without giving anything is asked again; one
@@ -157,12 +164,19 @@ void HeadlessTypeText(const char* utf8) {
 }
 
 void HeadlessSetClipboard(const char* utf8) {
-    g_clipboard_has_text = utf8 != nullptr;
-    g_clipboard = utf8 != nullptr ? utf8 : "";
+    g_clipboard = HeldSelection{utf8 != nullptr, false, utf8 != nullptr ? utf8 : ""};
+}
+
+void HeadlessSetClipboardSilent() {
+    g_clipboard = HeldSelection{false, true, ""};
+}
+
+void HeadlessSetPrimarySelection(const char* utf8) {
+    g_primary = HeldSelection{utf8 != nullptr, false, utf8 != nullptr ? utf8 : ""};
 }
 
 const char* HeadlessClipboard() {
-    return g_clipboard_has_text ? g_clipboard.c_str() : nullptr;
+    return g_clipboard.has_text ? g_clipboard.text.c_str() : nullptr;
 }
 
 int HeadlessBeepCount() {
@@ -185,6 +199,12 @@ void HeadlessClick(int x, int y) {
     HeadlessMouseMove(x, y);
     HeadlessMouseDown(x, y);
     HeadlessMouseUp(x, y);
+}
+
+void HeadlessMiddleClick(int x, int y) {
+    HeadlessMouseMove(x, y);
+    input_middle_button({x, y}, true);
+    input_middle_button({x, y}, false);
 }
 
 void HeadlessCloseRequest(HWND topLevel) {

@@ -13,6 +13,14 @@ struct Picture {
     int height = 0;
 };
 
+// A rectangle of pixels: left and top in it, right and bottom past it.
+struct PixelArea {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // Writes the width x height pixels of the picture scaled (each of its
 // pixels a scale x scale block) that begin at first_column, first_row of
 // the scaled picture into target, pitch bytes a row; what lies beyond the

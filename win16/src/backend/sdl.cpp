@@ -3,7 +3,10 @@
 // caption), made when its first picture is finished and presented as
 // sdl_present.cpp does. SDL events become the layer's input in one
 // function, with a lookup table for keys. Positions and sizes go through
-// HostUnits, so that a dense screen shows each layer pixel as N x N.
+// HostUnits, so that a dense screen shows each layer pixel as N x N. On X
+// the host has a connection of its own beside SDL's, for the desktop's
+// scale and for reading the clipboard; SDL itself is kept off the session
+// bus.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -16,7 +19,7 @@
 #include "backend/host_scale.h"
 #include "backend/sdl_present.h"
 #include "backend/x11_display.h"
-#include "backend/x11_repaint.h"
+#include "backend/x11_selection.h"
 #include "charset.h"
 #include "internal.h"
 
@@ -58,20 +61,21 @@ public:
     bool start(std::string& error) override;
     void stop() override;
     POINT screen_size() override;
+    void show(Window* w) override;
+    void present(Window* w, const RECT& damaged) override;
+    void close(Window* w) override;
     void window_created(Window* w) override;
-    void window_shown(Window* w, bool shown) override;
     void window_moved(Window* w) override;
     void window_title_changed(Window* w) override;
     void window_icon_changed(Window* w, const GdiObject* icon) override;
     void window_raised(Window* w) override;
     void window_destroyed(Window* w) override;
-    void present(Window* w) override;
     void poll() override;
     void wait() override;
     void set_cursor(WORD idc) override;
     void capture_changed(bool captured) override;
     Waker thread_waker() override;
-    long read_clipboard(char* out, std::size_t size) override;
+    ClipboardRead read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) override;
     void write_clipboard(const char* utf8) override;
     void beep() override;
 
@@ -81,7 +85,6 @@ private:
     bool start_driver(std::string& error);
     void open_host_window(Window* w, HostWindow& host);
     void map_host_window(Window* w, HostWindow& host);
-    void drop_exposes_of_the_map(HostWindow& host);
     void close_host_window(HostWindow& host);
     void give_input_focus(Window* w, HostWindow& host);
     void handle_event(const SDL_Event& e);
@@ -93,8 +96,9 @@ private:
     POINT on_screen(Window* w, int x, int y);
 
     bool m_started = false;
-    bool m_x11 = false;
-    bool m_moving_from_host = false;   // a move the window manager made, told to the layer
+    _XDisplay* m_own = nullptr;            // the host's own X connection
+    unsigned long m_clipboard_owner = 0;   // SDL's window that holds what we put on the clipboard
+    bool m_moving_from_host = false;       // a move the window manager made, told to the layer
     HostUnits m_units;
     SDL_Cursor* m_arrow = nullptr;
     SDL_Cursor* m_wait = nullptr;
@@ -111,25 +115,58 @@ SDL_Window* sdl_window(Window* w) {
     return host != nullptr ? host->window : nullptr;
 }
 
+// The uppermost of the program's windows that SDL has made; null if none.
+SDL_Window* uppermost_sdl_window() {
+    auto order = top_levels_in_z_order();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (SDL_Window* window = sdl_window(*it)) return window;
+    return nullptr;
+}
+
+// SDL is kept off the session bus while it starts, the only time it would
+// look for one: there it would only serve input methods over D-Bus (a
+// password field has no use for one; XIM still serves those that need it)
+// and keep the screen saver from starting; and a bus that takes the
+// connection and never answers would stop the start for ever inside
+// SDL_Init. The bus is announced again afterwards, for the accessibility
+// bridge.
+class SessionBusHidden {
+public:
+    SessionBusHidden() {
+        const char* announced = std::getenv(kVariable);
+        m_had = announced != nullptr;
+        if (m_had) m_address = announced;
+        setenv(kVariable, "disabled:", 1);
+    }
+    ~SessionBusHidden() {
+        if (m_had)
+            setenv(kVariable, m_address.c_str(), 1);
+        else
+            unsetenv(kVariable);
+    }
+    SessionBusHidden(const SessionBusHidden&) = delete;
+    SessionBusHidden& operator=(const SessionBusHidden&) = delete;
+
+private:
+    static constexpr const char* kVariable = "DBUS_SESSION_BUS_ADDRESS";
+    bool m_had = false;
+    std::string m_address;
+};
+
 // ---------------------------------------------------------------------------
 // Starting and stopping
 
 bool SdlBackend::start(std::string& error) {
-    // Before any window exists: present without OpenGL where the driver
-    // allows (far less memory, threads and start-up time), let the first
-    // click on an unfocused window count, leave the compositor alone, never
-    // wait for the screen's refresh, and let the usual signals end the
-    // process.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Before any window exists: let the first click on an unfocused window
+    // count, leave the compositor alone, let the screen saver start as it
+    // would (a program waiting for a password must not keep a screen from
+    // locking), and let the usual signals end the process.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // With no session bus announced, keep SDL's D-Bus client from trying to
-    // launch one: the attempt fails anyway, costs start-up time and leaks.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-    x11_allow_threads();
+    SessionBusHidden hidden;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return false;
@@ -142,9 +179,8 @@ bool SdlBackend::start(std::string& error) {
 
 // With no display at all SDL falls back to drivers that show nothing; a
 // program nobody can see would wait for ever. Only a driver asked for by
-// name is taken as it is. Elsewhere than on X a window must be presentable
-// (through a renderer), or nothing
-// would ever show.
+// name is taken as it is, and it must be X11: this host presents only
+// there (the Wayland host is the layer's own).
 bool SdlBackend::start_driver(std::string& error) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -154,37 +190,29 @@ bool SdlBackend::start_driver(std::string& error) {
         SDL_Quit();
         return false;
     }
-    m_x11 = SDL_strcmp(driver, "x11") == 0;
-    // On X the host has a connection of its own: the desktop's scale is
-    // read from it, and the repaint thread then works on it.
-    _XDisplay* own = m_x11 ? x11_connect() : nullptr;
-    m_units.scale = choose_host_scale(own != nullptr ? x11_desktop_scale(own) : 0, 0);
-    if (m_x11) {
-        handle_x11_errors();
-        repainter_start(own);
-        return true;
-    }
-    // For a renderer: loaded once for the whole run, so that the probe's
-    // window going does not unload the GL driver again.
-    SDL_GL_LoadLibrary(nullptr);
-    if (!presenter_probe(0, error)) {
-        error = std::string("no window can be presented on the ") + driver + " display: " + error;
+    if (SDL_strcmp(driver, "x11") != 0) {
+        error = std::string("no window can be presented on the ") + driver + " display (this host presents on X11)";
+        SDL_Quit();
         return false;
     }
+    m_own = x11_connect();
+    m_units.scale = choose_host_scale(m_own != nullptr ? x11_desktop_scale(m_own) : 0, 0);
+    handle_x11_errors();
     return true;
 }
 
 void SdlBackend::stop() {
     if (!m_started) return;
-    repainter_stop();
     for (SDL_Cursor* c : {m_arrow, m_wait, m_ibeam})
         if (c != nullptr) SDL_FreeCursor(c);
     m_arrow = m_wait = m_ibeam = nullptr;
+    x11_disconnect(m_own);
+    m_own = nullptr;
     // No SDL_Quit at the end of the process: on X it puts Xlib's default
     // error handler back and then closes its connections, and an error
     // still on its way (a wake-up SDL sent to a window already destroyed)
     // would then end an orderly exit with status 1. The display server
-    // frees everything of ours when the process goes.
+    // frees everything of SDL's when the process goes.
     m_started = false;
 }
 
@@ -198,9 +226,8 @@ POINT SdlBackend::screen_size() {
 // ---------------------------------------------------------------------------
 // Host windows
 
-// A press in the caption is the window manager's (or compositor's) to turn
-// into a move, so that windows move where the program cannot move them
-// itself (Wayland). Without a window manager the layer drags the window.
+// A press in the caption is the window manager's to turn into a move.
+// Without a window manager the layer drags the window.
 SDL_HitTestResult hit_test(SDL_Window* window, const SDL_Point* area, void* data) {
     auto* backend = static_cast<SdlBackend*>(data);
     auto* host = static_cast<HostWindow*>(SDL_GetWindowData(window, kHostKey));
@@ -245,35 +272,16 @@ void SdlBackend::open_host_window(Window* w, HostWindow& host) {
         SDL_SetWindowModalFor(host.window, owner);
         x11_mark_dialog(host.window);
     }
-    if (host.icon != nullptr) SDL_SetWindowIcon(host.window, host.icon);
-    host.xid = x11_window_id(host.window);
-    host.window_manager = !m_x11 || x11_window_manager_running(host.window);
+    host.window_manager = x11_window_manager_running(host.window);
 }
 
 // Shows the SDL window; the active window of the program also gets the
 // keyboard focus, which nobody else hands out without a window manager.
 void SdlBackend::map_host_window(Window* w, HostWindow& host) {
-    if (host.window == nullptr) open_host_window(w, host);
     SDL_ShowWindow(host.window);
     host.mapped = true;
     apply_cursor();
     if (GetActiveWindow() == w->handle) give_input_focus(w, host);
-}
-
-// On X the map is done when SDL_ShowWindow returns, and the window's first
-// picture, presented whole right after it, covers every expose the map
-// made: those already fetched would only present the same picture again.
-// Any that arrive later are presented as ever.
-void SdlBackend::drop_exposes_of_the_map(HostWindow& host) {
-    if (!m_x11) return;
-    SDL_PumpEvents();
-    Uint32 id = SDL_GetWindowID(host.window);
-    SDL_FilterEvents(
-        [](void* data, SDL_Event* e) {
-            bool exposed = e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED;
-            return exposed && e->window.windowID == *static_cast<Uint32*>(data) ? 0 : 1;
-        },
-        &id);
 }
 
 void SdlBackend::give_input_focus(Window* w, HostWindow& host) {
@@ -282,23 +290,39 @@ void SdlBackend::give_input_focus(Window* w, HostWindow& host) {
     SDL_SetWindowInputFocus(host.window);
 }
 
-// Nothing is shown until the window's first finished picture is presented.
+// The SDL window is made and mapped with the window's first finished
+// picture, which is the X window's background before the map, so that the
+// server shows it from the first moment.
+void SdlBackend::show(Window* w) {
+    HostWindow* host = host_of(w);
+    if (host == nullptr || !w->visible || w->surface == nullptr) return;
+    if (host->window == nullptr) open_host_window(w, *host);
+    presenter_show(*host, *w->surface, m_units.scale);
+    map_host_window(w, *host);
+    // The icon is not drawn in the window: it follows the map, which it
+    // would hold back by over a millisecond. Window managers take it up
+    // when it comes.
+    if (host->icon != nullptr) x11_set_window_icon(host->window, host->icon->png_images);
+}
+
+void SdlBackend::present(Window* w, const RECT& damaged) {
+    HostWindow* host = host_of(w);
+    if (host == nullptr || !host->mapped || !w->visible || w->surface == nullptr) return;
+    presenter_present(*host, *w->surface, damaged, m_units.scale);
+}
+
 // A hidden window gives up its SDL window, to be made afresh at its next
 // show: a compositor then hands the keyboard to the window below, as it
 // does for a window gone, but not for one merely unmapped (weston).
-void SdlBackend::window_shown(Window* w, bool shown) {
-    HostWindow* host = host_of(w);
-    if (host == nullptr || shown) return;
-    close_host_window(*host);
+void SdlBackend::close(Window* w) {
+    if (HostWindow* host = host_of(w)) close_host_window(*host);
 }
 
 void SdlBackend::close_host_window(HostWindow& host) {
     if (host.window == nullptr) return;
-    repainter_forget(host.xid);
     presenter_close(host);
     SDL_DestroyWindow(host.window);
     host.window = nullptr;
-    host.xid = 0;
     host.mapped = false;
 }
 
@@ -314,30 +338,14 @@ void SdlBackend::window_title_changed(Window* w) {
     if (SDL_Window* window = sdl_window(w)) SDL_SetWindowTitle(window, latin1_to_utf8(w->text).c_str());
 }
 
-// The icon's colours with its mask as transparency; kept for a window whose
-// SDL window is still to be made.
+// The window icon: the icon's PNG images, in the desktop icon's sizes (a
+// resource icon lives for the whole run); kept for a window whose SDL
+// window is still to be made. An icon without them gives the window none.
 void SdlBackend::window_icon_changed(Window* w, const GdiObject* icon) {
     HostWindow* host = host_of(w);
-    if (host == nullptr || icon == nullptr || icon->bitmap.width <= 0 || icon->bitmap.height <= 0) return;
-    const Surface& picture = icon->bitmap;
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (s == nullptr) return;
-    SDL_LockSurface(s);
-    for (int y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                     static_cast<std::ptrdiff_t>(y) * s->pitch);
-        for (int x = 0; x < picture.width; ++x) {
-            std::size_t i = static_cast<std::size_t>(y) * picture.width + x;
-            bool clear = i < icon->mask.size() && icon->mask[i] != 0;
-            std::uint32_t pixel = i < picture.pixels.size() ? picture.pixels[i] : 0;
-            row[x] = clear ? 0 : (0xFF000000u | (pixel & 0xFFFFFF));
-        }
-    }
-    SDL_UnlockSurface(s);
-    if (host->icon != nullptr) SDL_FreeSurface(host->icon);
-    host->icon = s;
-    if (host->window != nullptr) SDL_SetWindowIcon(host->window, s);
+    if (host == nullptr || icon == nullptr || icon->png_images.empty()) return;
+    host->icon = icon;
+    if (host->window != nullptr) x11_set_window_icon(host->window, icon->png_images);
 }
 
 void SdlBackend::window_raised(Window* w) {
@@ -348,21 +356,8 @@ void SdlBackend::window_destroyed(Window* w) {
     HostWindow* host = host_of(w);
     if (host == nullptr) return;
     close_host_window(*host);
-    if (host->icon != nullptr) SDL_FreeSurface(host->icon);
     delete host;
     w->host = nullptr;
-}
-
-// The layer presents a window only once its picture is finished; the first
-// such present makes and maps the SDL window.
-void SdlBackend::present(Window* w) {
-    HostWindow* host = host_of(w);
-    if (host == nullptr || !w->visible || w->surface == nullptr) return;
-    if (!host->mapped) {
-        map_host_window(w, *host);
-        drop_exposes_of_the_map(*host);
-    }
-    presenter_show(*host, *w->surface, m_units.scale);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,9 +376,7 @@ POINT SdlBackend::on_screen(Window* w, int x, int y) {
 }
 
 // The window manager moved the window (a caption drag): the layer follows.
-// Only X reports where windows are.
 void SdlBackend::host_moved(Window* w, int x, int y) {
-    if (!m_x11) return;
     int left = m_units.to_layer(x), top = m_units.to_layer(y);
     if (left == w->rect.left && top == w->rect.top) return;
     m_moving_from_host = true;
@@ -397,9 +390,6 @@ void SdlBackend::handle_window_event(const SDL_WindowEvent& e) {
     switch (e.event) {
         case SDL_WINDOWEVENT_CLOSE:
             input_close(w->handle);
-            break;
-        case SDL_WINDOWEVENT_EXPOSED:
-            if (host_of(w)->mapped) presenter_expose(*host_of(w), *w->surface, m_units.scale);
             break;
         case SDL_WINDOWEVENT_MOVED:
             host_moved(w, e.data1, e.data2);
@@ -425,17 +415,19 @@ void SdlBackend::handle_event(const SDL_Event& e) {
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT) break;
-            if (Window* w = window_for(e.button.windowID))
-                input_mouse_button(on_screen(w, e.button.x, e.button.y), e.type == SDL_MOUSEBUTTONDOWN);
+            if (Window* w = window_for(e.button.windowID)) {
+                POINT at = on_screen(w, e.button.x, e.button.y);
+                bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                if (e.button.button == SDL_BUTTON_LEFT) input_mouse_button(at, down);
+                if (e.button.button == SDL_BUTTON_MIDDLE) input_middle_button(at, down);
+            }
             break;
         case SDL_WINDOWEVENT:
             handle_window_event(e.window);
             break;
         case SDL_QUIT:
             // With no signal handlers of SDL's and no quit on closing the
-            // last window, SDL asks to quit only for a display gone: the
-            // Wayland compositor has closed its end.
+            // last window, SDL asks to quit only for a display gone.
             display_lost();
         default:
             break;
@@ -510,32 +502,47 @@ Backend::Waker SdlBackend::thread_waker() {
 // SDL's copy of the text is wiped before it is freed: it may be a password.
 // (SDL_HasClipboardText is not asked first: on X it fetches the text too,
 // and frees that copy unwiped.) An empty clipboard gives an empty text.
-long SdlBackend::read_clipboard(char* out, std::size_t size) {
-    if (size == 0) return -1;
+ClipboardRead read_through_sdl(char* out, std::size_t size, std::size_t& length) {
+    length = 0;
+    if (size == 0) return ClipboardRead::Empty;
     char* text = SDL_GetClipboardText();
-    if (text == nullptr) return -1;
-    std::size_t length = std::strlen(text);
-    std::size_t n = std::min(length, size - 1);
-    std::memcpy(out, text, n);
-    out[n] = 0;
-    explicit_bzero(text, length);
+    if (text == nullptr) return ClipboardRead::Empty;
+    std::size_t all = std::strlen(text);
+    length = std::min(all, size - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+    explicit_bzero(text, all);
     SDL_free(text);
-    return static_cast<long>(n);
+    return ClipboardRead::Text;
+}
+
+// On X through the host's own connection, within a bounded time, unless the
+// clipboard is still what the program put there: SDL answers for that
+// only as its events are taken, and gives it from its own copy.
+ClipboardRead SdlBackend::read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) {
+    bool primary = which == Selection::Primary;
+    if (!primary && m_clipboard_owner != 0 && x11_selection_owner(m_own, false) == m_clipboard_owner)
+        return read_through_sdl(out, size, length);
+    switch (x11_read_selection(m_own, primary, out, size, length)) {
+        case SelectionRead::Text:
+            return ClipboardRead::Text;
+        case SelectionRead::Empty:
+            return ClipboardRead::Empty;
+        case SelectionRead::Failed:
+            break;
+    }
+    return ClipboardRead::Failed;
 }
 
 void SdlBackend::write_clipboard(const char* utf8) {
     SDL_SetClipboardText(utf8);
+    x11_sync(uppermost_sdl_window());
+    m_clipboard_owner = x11_selection_owner(m_own, false);
 }
 
 // SDL has no bell of its own; on X the display's rings.
 void SdlBackend::beep() {
-    auto order = top_levels_in_z_order();
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (SDL_Window* window = sdl_window(*it)) {
-            x11_bell(window);
-            return;
-        }
-    }
+    if (SDL_Window* window = uppermost_sdl_window()) x11_bell(window);
 }
 
 }   // namespace

@@ -1,5 +1,6 @@
 // The SDL host's direct uses of Xlib: what happens when the display is
-// lost, the desktop's scale, the window manager and dialog hints, the bell.
+// lost, the desktop's scale, the window manager and dialog hints, the
+// window icon, the bell.
 #include "backend/x11_display.h"
 
 #include <SDL2/SDL.h>
@@ -9,9 +10,12 @@
 #include <X11/Xresource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "backend/png_decode.h"
 
 namespace win16 {
 namespace {
@@ -68,10 +72,6 @@ void display_lost() {
     _exit(1);
 }
 
-void x11_allow_threads() {
-    XInitThreads();
-}
-
 void handle_x11_errors() {
     XSetIOErrorHandler(on_display_lost);
     XSetErrorHandler(on_protocol_error);
@@ -88,6 +88,10 @@ Display* x11_connect() {
     return XOpenDisplay(nullptr);
 }
 
+void x11_disconnect(Display* display) {
+    if (display != nullptr) XCloseDisplay(display);
+}
+
 int x11_desktop_scale(Display* display) {
     int scale = 0;
     if (const char* resources = XResourceManagerString(display)) {
@@ -102,8 +106,9 @@ int x11_desktop_scale(Display* display) {
     return scale;
 }
 
-unsigned long x11_window_id(SDL_Window* window) {
-    return target_of(window).window;
+void x11_sync(SDL_Window* window) {
+    X11Target t = target_of(window);
+    if (t.display != nullptr) XSync(t.display, False);
 }
 
 bool x11_window_manager_running(SDL_Window* window) {
@@ -120,6 +125,48 @@ void x11_mark_dialog(SDL_Window* window) {
     Atom dialog = XInternAtom(t.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(t.display, t.window, type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialog), 1);
+    // Before the map the window sets its states itself; a window manager
+    // reads them when it maps it.
+    Atom state = XInternAtom(t.display, "_NET_WM_STATE", False);
+    Atom modal = XInternAtom(t.display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(t.display, t.window, state, XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(&modal), 1);
+    XFlush(t.display);
+}
+
+// Each image goes to the property a slice at a time, as it is read, so that
+// neither the image nor what Xlib is handed (a long a pixel) is ever held
+// whole. An image that breaks off is made up with transparent pixels, so
+// that the property still reads as whole images.
+void x11_set_window_icon(SDL_Window* window, const std::vector<std::span<const std::uint8_t>>& pngs) {
+    constexpr std::size_t kSlice = 4096;   // pixels a request
+    X11Target t = target_of(window);
+    if (t.display == nullptr) return;
+    Atom icon = XInternAtom(t.display, "_NET_WM_ICON", False);
+    int mode = PropModeReplace;
+    std::vector<unsigned long> slice;
+    auto send = [&] {
+        XChangeProperty(t.display, t.window, icon, XA_CARDINAL, 32, mode,
+                        reinterpret_cast<unsigned char*>(slice.data()), static_cast<int>(slice.size()));
+        mode = PropModeAppend;
+        slice.clear();
+    };
+    for (std::span<const std::uint8_t> png : pngs) {
+        std::size_t owed = 0;   // pixels of the image still to come
+        int width = 0;
+        auto size = [&](int w, int h) {
+            width = w;
+            owed = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+            slice = {static_cast<unsigned long>(w), static_cast<unsigned long>(h)};
+        };
+        auto row = [&](const std::uint32_t* pixels) {
+            slice.insert(slice.end(), pixels, pixels + width);
+            owed -= static_cast<std::size_t>(width);
+            if (slice.size() >= kSlice) send();
+        };
+        if (!read_png(png, size, row)) slice.insert(slice.end(), owed, 0);
+        if (!slice.empty()) send();
+    }
     XFlush(t.display);
 }
 

@@ -2,14 +2,14 @@
 // clash with the layer's own.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 struct SDL_Window;
 struct _XDisplay;   // Xlib's Display
 
 namespace win16 {
-
-// Lets the host's repaint thread use Xlib beside SDL; before any other
-// Xlib call of the process.
-void x11_allow_threads();
 
 // The display went away (an X server, a Wayland compositor): a line on
 // standard error and the process ends at once with status 1, running no
@@ -25,22 +25,33 @@ void handle_x11_errors();
 // kind of display.
 void x11_bell(SDL_Window* window);
 
-// A connection of the host's own to the display SDL is on, beside SDL's;
-// null when it cannot be opened.
+// A connection of the host's own to the display SDL is on, beside SDL's
+// (the desktop's scale is read from it, and pastes go through it); null
+// when it cannot be opened.
 _XDisplay* x11_connect();
+// Closes it (nothing for null); SDL's error handlers stay in place.
+void x11_disconnect(_XDisplay* display);
 
 // Xft.dpi / 96, rounded down, from the resource database the connection
 // was given; 0 when the display sets none.
 int x11_desktop_scale(_XDisplay* display);
 
-// The X window behind an SDL window; 0 when it is not on X.
-unsigned long x11_window_id(SDL_Window* window);
+// Waits until the X server has done every request SDL made on the
+// window's connection; nothing off X.
+void x11_sync(SDL_Window* window);
 
 // Whether a window manager runs on the window's screen
 // (_NET_SUPPORTING_WM_CHECK names a window that names itself).
 bool x11_window_manager_running(SDL_Window* window);
 
-// Marks a window not yet mapped as a dialog (_NET_WM_WINDOW_TYPE_DIALOG).
+// Marks a window not yet mapped as a modal dialog
+// (_NET_WM_WINDOW_TYPE_DIALOG, and _NET_WM_STATE_MODAL beside the states
+// SDL gave it).
 void x11_mark_dialog(SDL_Window* window);
+
+// The window's icon in every size given, each a PNG image
+// (_NET_WM_ICON); an image that does not read is left out, one that
+// breaks off is made up with transparent pixels.
+void x11_set_window_icon(SDL_Window* window, const std::vector<std::span<const std::uint8_t>>& pngs);
 
 }   // namespace win16

@@ -1,6 +1,7 @@
 // The "EDIT" class: a single-line, left-aligned field with a selection (an
-// anchor and a caret) that the keys, the mouse and EM_SETSEL move, and the
-// desktop's clipboard. Its text lives only in a fixed buffer that is wiped
+// anchor and a caret) that the keys, the mouse and EM_SETSEL move, the
+// desktop's clipboard, and the X desktops' middle click that pastes the
+// primary selection. Its text lives only in a fixed buffer that is wiped
 // whenever the text is replaced and when the field goes away, because the
 // program's fields hold passwords. A password field shows one placeholder
 // per character and lets nothing be copied or cut out. What the field
@@ -196,14 +197,15 @@ void cut(Window* w, EditState& s) {
     replace_selection(w, s, "", 0);
 }
 
-// The clipboard's first line, in Latin-1, replaces the selection; a text
-// with a character Latin-1 cannot hold is refused whole, since a password
-// with characters left out would be another password.
-void paste(Window* w, EditState& s) {
+// The clipboard's (or the primary selection's) first line, in Latin-1,
+// replaces the selection; a text with a character Latin-1 cannot hold is
+// refused whole, since a password with characters left out would be
+// another password, and so is one its owner did not hand over.
+void paste(Window* w, EditState& s, Selection which) {
     TextBuffer pasted;
     int n = 0;
-    ClipboardText got = read_clipboard_latin1(pasted.data(), kMaxText, n);
-    if (got == ClipboardText::Unstorable)
+    ClipboardText got = read_clipboard_latin1(which, pasted.data(), kMaxText, n);
+    if (got == ClipboardText::Unstorable || got == ClipboardText::Failed)
         MessageBeep(0);
     else if (got != ClipboardText::None && (n > 0 || got == ClipboardText::Longer))
         insert_or_refuse(w, s, pasted.data(), n, got == ClipboardText::Longer);
@@ -232,11 +234,11 @@ void edit_on_arrow(Window* w, EditState& s, int step) {
 void edit_on_clipboard_key(Window* w, EditState& s, WPARAM vk) {
     bool ctrl = ctrl_down();
     if (vk == VK_INSERT && ctrl) return copy(s);
-    if (vk == VK_INSERT && shift_down()) return paste(w, s);
+    if (vk == VK_INSERT && shift_down()) return paste(w, s, Selection::Clipboard);
     if (!ctrl) return;
     if (vk == 'C') copy(s);
     if (vk == 'X') cut(w, s);
-    if (vk == 'V') paste(w, s);
+    if (vk == 'V') paste(w, s, Selection::Clipboard);
 }
 
 void edit_on_key_down(Window* w, EditState& s, WPARAM vk) {
@@ -304,6 +306,15 @@ void end_drag(Window* w, EditState& s) {
     if (!s.dragging) return;
     s.dragging = false;
     if (GetCapture() == w->handle) ReleaseCapture();
+}
+
+// The X desktops' middle click: the caret goes where the pointer is, with
+// no selection, and the primary selection (what the user last selected
+// anywhere) is pasted there. Windows has nothing of the kind.
+void edit_on_middle_button_down(Window* w, EditState& s, LPARAM lParam) {
+    if (GetFocus() != w->handle) SetFocus(w->handle);
+    move_caret(w, s, boundary_at(w, s, pointer_x(lParam)), false);
+    paste(w, s, Selection::Primary);
 }
 
 void edit_on_double_click(Window* w, EditState& s) {
@@ -462,6 +473,9 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDBLCLK:
             edit_on_double_click(w, *s);
             return 0;
+        case WM_MBUTTONDOWN:
+            edit_on_middle_button_down(w, *s, lParam);
+            return 0;
         case WM_KEYDOWN:
             edit_on_key_down(w, *s, wParam);
             return 0;
@@ -475,7 +489,7 @@ LRESULT edit_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             cut(w, *s);
             return 0;
         case WM_PASTE:
-            paste(w, *s);
+            paste(w, *s, Selection::Clipboard);
             return 0;
         case EM_GETSEL:
             return MAKELPARAM(sel_low(*s), sel_high(*s));

@@ -143,19 +143,22 @@ public:
         host->hwnd = w->handle;
         w->host = host;
     }
-    void window_shown(Window* w, bool shown) override;
+    void show(Window* w) override;
+    void present(Window* w, const RECT& damaged) override;
+    void close(Window* w) override;
     void window_moved(Window*) override {}
     void window_title_changed(Window* w) override;
     void window_icon_changed(Window*, const GdiObject*) override {}
     void window_raised(Window*) override {}
     void window_destroyed(Window* w) override;
-    void present(Window* w) override;
     void poll() override { wait_for_input(0); }
     void wait() override { wait_for_input(-1); }
     void set_cursor(WORD idc) override { pointer_set_shape(idc); }
     void capture_changed(bool) override {}
     Waker thread_waker() override;
-    long read_clipboard(char* out, std::size_t size) override { return wayland::read_clipboard(out, size); }
+    ClipboardRead read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) override {
+        return wayland::read_clipboard(which, out, size, length);
+    }
     void write_clipboard(const char* utf8) override { wayland::write_clipboard(utf8); }
     void beep() override {}
 
@@ -195,11 +198,11 @@ POINT WaylandBackend::screen_size() {
     return POINT{g.output_width / output_scale / per_pixel, g.output_height / output_scale / per_pixel};
 }
 
-// A hidden window gives up its toplevel, to be made afresh at its next
-// show: the compositor hands the keyboard to its parent as for a window
-// gone.
-void WaylandBackend::window_shown(Window* w, bool shown) {
-    if (HostWindow* host = host_of(w); host != nullptr && !shown) close_window(*host);
+// A window that leaves the screen gives up its toplevel, to be made afresh
+// at its next show: the compositor hands the keyboard to its parent as for
+// a window gone.
+void WaylandBackend::close(Window* w) {
+    if (HostWindow* host = host_of(w)) close_window(*host);
 }
 
 void WaylandBackend::window_title_changed(Window* w) {
@@ -214,12 +217,19 @@ void WaylandBackend::window_destroyed(Window* w) {
     w->host = nullptr;
 }
 
-// The layer presents a window only once its picture is finished; the first
-// such present makes the toplevel.
-void WaylandBackend::present(Window* w) {
+// The window's first finished picture makes the toplevel.
+void WaylandBackend::show(Window* w) {
     HostWindow* host = host_of(w);
     if (host == nullptr || !w->visible || w->surface == nullptr) return;
     if (host->toplevel.surface == nullptr) open_window(w, *host);
+    show_picture(w, *host);
+}
+
+// Each buffer is drawn whole (the two take turns, so the one free may hold
+// an older picture), whatever part was drawn afresh.
+void WaylandBackend::present(Window* w, const RECT&) {
+    HostWindow* host = host_of(w);
+    if (host == nullptr || !w->visible || w->surface == nullptr || host->toplevel.surface == nullptr) return;
     show_picture(w, *host);
 }
 

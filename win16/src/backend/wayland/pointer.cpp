@@ -128,8 +128,8 @@ void on_button(void*, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uin
     if (p.over == nullptr) return;
     bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
     if (down) globals().input_serial = serial;
-    if (button == BTN_MIDDLE && down) {
-        paste_primary_at(pointer_on_screen(p));
+    if (button == BTN_MIDDLE) {
+        input_middle_button(pointer_on_screen(p), down);
     } else if (button == BTN_LEFT && !(down && caption_pressed(p, serial))) {
         input_mouse_button(pointer_on_screen(p), down);
     }

@@ -36,7 +36,7 @@ void note_type(void* data, const char* mime) {
 }
 
 // One kind of selection: its device and the offer that now holds it.
-struct Selection {
+struct Source {
     void* device = nullptr;
     void* offer = nullptr;   // wl_data_offer or zwp_primary_selection_offer_v1
     OfferKind* kind = nullptr;
@@ -44,21 +44,20 @@ struct Selection {
     void (*destroy)(void* offer) = nullptr;
 };
 
-Selection g_clipboard;
-Selection g_primary;
-bool g_primary_next = false;   // the next paste is the middle button's
+Source g_clipboard;
+Source g_primary;
 
 // The program's own clipboard text while it holds the clipboard.
 wl_data_source* g_source = nullptr;
 std::string g_source_text;
 
-void drop_offer(Selection& s, void* offer) {
+void drop_offer(Source& s, void* offer) {
     if (offer == nullptr) return;
     delete static_cast<OfferKind*>(wl_proxy_get_user_data(static_cast<wl_proxy*>(offer)));
     s.destroy(offer);
 }
 
-void take_selection(Selection& s, void* offer) {
+void take_selection(Source& s, void* offer) {
     if (offer == s.offer) return;
     drop_offer(s, s.offer);
     s.offer = offer;
@@ -68,11 +67,12 @@ void take_selection(Selection& s, void* offer) {
 
 // Reads what the owner writes into a pipe, until it closes it, the buffer
 // is full or a line break has come (the paste takes the first line only),
-// within the paste's time. -1 when the owner said too little in time.
-long read_from_owner(Selection& s, char* out, std::size_t size) {
-    if (s.offer == nullptr || s.kind == nullptr || s.kind->best == kNoText || size == 0) return -1;
+// within the paste's time: Failed when the owner said too little in time.
+ClipboardRead read_from_owner(Source& s, char* out, std::size_t size, std::size_t& length) {
+    length = 0;
+    if (s.offer == nullptr || s.kind == nullptr || s.kind->best == kNoText || size == 0) return ClipboardRead::Empty;
     int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return ClipboardRead::Failed;
     s.receive(s.offer, kTextTypes[s.kind->best], pipe_fds[1]);
     close(pipe_fds[1]);
     flush();
@@ -93,10 +93,11 @@ long read_from_owner(Selection& s, char* out, std::size_t size) {
     close(pipe_fds[0]);
     if (!complete && n + 1 < size) {
         explicit_bzero(out, n);
-        return -1;
+        return ClipboardRead::Failed;
     }
     out[n] = '\0';
-    return static_cast<long>(n);
+    length = n;
+    return n == 0 ? ClipboardRead::Empty : ClipboardRead::Text;
 }
 
 // ---------------------------------------------------------------------------
@@ -163,10 +164,6 @@ void on_primary_selection(void*, zwp_primary_selection_device_v1*, zwp_primary_s
 }
 const zwp_primary_selection_device_v1_listener kPrimaryDeviceListener{on_primary_data_offer, on_primary_selection};
 
-bool is_edit(const Window* w) {
-    return w != nullptr && w->cls != nullptr && strcasecmp(w->cls->name.c_str(), "EDIT") == 0;
-}
-
 }   // namespace
 
 void selection_start(wl_seat* seat) {
@@ -206,16 +203,15 @@ void selection_stop() {
 
 // The program's own text is answered from here: asking the compositor for
 // it would wait on this very thread.
-long read_clipboard(char* out, std::size_t size) {
-    bool primary = g_primary_next;
-    g_primary_next = false;
-    if (!primary && g_source != nullptr) {
-        if (size == 0) return -1;
-        std::size_t n = g_source_text.copy(out, size - 1);
-        out[n] = '\0';
-        return static_cast<long>(n);
+ClipboardRead read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length) {
+    length = 0;
+    if (which == Selection::Clipboard && g_source != nullptr) {
+        if (size == 0) return ClipboardRead::Empty;
+        length = g_source_text.copy(out, size - 1);
+        out[length] = '\0';
+        return length == 0 ? ClipboardRead::Empty : ClipboardRead::Text;
     }
-    return read_from_owner(primary ? g_primary : g_clipboard, out, size);
+    return read_from_owner(which == Selection::Primary ? g_primary : g_clipboard, out, size, length);
 }
 
 void write_clipboard(const char* utf8) {
@@ -232,18 +228,5 @@ void write_clipboard(const char* utf8) {
     flush();
 }
 
-// The field is clicked first, as the left button would, so that it has the
-// focus and the caret where the pointer is; the paste that follows it in
-// the queue reads the primary selection. (The layer has no message of its
-// own for the middle button.)
-void paste_primary_at(POINT screen) {
-    if (g_primary.device == nullptr || GetCapture() != 0) return;
-    HWND target = window_at_screen_point(screen);
-    if (!is_edit(window_from_handle(target))) return;
-    input_mouse_button(screen, true);
-    input_mouse_button(screen, false);
-    g_primary_next = true;
-    PostMessage(target, WM_PASTE, 0, 0);
-}
 
 }   // namespace win16::wayland

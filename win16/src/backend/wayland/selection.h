@@ -1,7 +1,7 @@
 // The desktop's clipboard through wl_data_device, and the primary
 // selection (what was last selected anywhere) through the primary-selection
-// protocol where the compositor offers it: the middle button pastes it into
-// the field under the pointer. A paste waits at most a second for the
+// protocol where the compositor offers it (the layer pastes it where the
+// middle button is pressed). A paste waits at most a second for the
 // owner's text: a silent owner costs the paste and nothing else.
 //
 // Left out: drag and drop; giving the primary selection (the program's
@@ -19,10 +19,7 @@ namespace win16::wayland {
 void selection_start(wl_seat* seat);
 void selection_stop();
 // As Backend::read_clipboard and write_clipboard.
-long read_clipboard(char* out, std::size_t size);
+ClipboardRead read_clipboard(Selection which, char* out, std::size_t size, std::size_t& length);
 void write_clipboard(const char* utf8);
-// A middle click at a point of the screen: the edit field under it takes
-// the focus and the caret there, and the primary selection is pasted.
-void paste_primary_at(POINT screen);
 
 }   // namespace win16::wayland

@@ -70,7 +70,8 @@ void take_selection(Source& s, void* offer) {
 // within the paste's time: Failed when the owner said too little in time.
 ClipboardRead read_from_owner(Source& s, char* out, std::size_t size, std::size_t& length) {
     length = 0;
-    if (s.offer == nullptr || s.kind == nullptr || s.kind->best == kNoText || size == 0) return ClipboardRead::Empty;
+    if (s.offer == nullptr || s.kind == nullptr || s.kind->best == kNoText || size == 0)
+        return ClipboardRead::Empty;
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return ClipboardRead::Failed;
     s.receive(s.offer, kTextTypes[s.kind->best], pipe_fds[1]);
@@ -227,6 +228,5 @@ void write_clipboard(const char* utf8) {
     wl_data_device_set_selection(static_cast<wl_data_device*>(g_clipboard.device), g_source, g.input_serial);
     flush();
 }
-
 
 }   // namespace win16::wayland

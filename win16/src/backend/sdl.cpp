@@ -191,7 +191,8 @@ bool SdlBackend::start_driver(std::string& error) {
         return false;
     }
     if (SDL_strcmp(driver, "x11") != 0) {
-        error = std::string("no window can be presented on the ") + driver + " display (this host presents on X11)";
+        error =
+            std::string("no window can be presented on the ") + driver + " display (this host presents on X11)";
         SDL_Quit();
         return false;
     }

@@ -33,10 +33,10 @@ struct X11Presenter;
 struct HostWindow {
     HWND hwnd = 0;
     SDL_Window* window = nullptr;
-    X11Presenter* x11 = nullptr;           // on X
-    const GdiObject* icon = nullptr;       // the class icon, kept until the SDL window exists
-    bool mapped = false;                   // shown by the host
-    bool window_manager = false;           // someone else moves windows (a compositor, an X window manager)
+    X11Presenter* x11 = nullptr;       // on X
+    const GdiObject* icon = nullptr;   // the class icon, kept until the SDL window exists
+    bool mapped = false;               // shown by the host
+    bool window_manager = false;       // someone else moves windows (a compositor, an X window manager)
 };
 
 // Gets a new, hidden SDL window ready to be presented; false, with the

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <shadow.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -48,17 +50,21 @@ LocalUser::LocalUser(const std::string& password)
     : m_name("kvl" + std::to_string(::getpid()) + "-" + std::to_string(++made_so_far)) {
     if (::geteuid() != 0) return;
     if (run_retrying("/usr/sbin/useradd -m -s /bin/sh " + m_name) != 0) return;
-    if (run_retrying("/usr/sbin/chpasswd", m_name + ":" + password + "\n") != 0) return;
     if (const passwd* pw = ::getpwnam(m_name.c_str())) {
         m_uid = pw->pw_uid;
         m_gid = pw->pw_gid;
         m_home = pw->pw_dir;
     }
+    m_password_set = run_retrying("/usr/sbin/chpasswd", m_name + ":" + password + "\n") == 0;
 }
 
 LocalUser::~LocalUser() {
-    if (::geteuid() != 0) return;
-    run_retrying("/usr/bin/pkill -KILL -u " + m_name + "; /usr/sbin/userdel -r " + m_name);
+    if (::geteuid() != 0 || m_uid == 0) return;
+    // What a failed case left running of the user's, by its process id.
+    std::istringstream left(processes());
+    for (std::string line; std::getline(left, line);)
+        if (const pid_t pid = std::atoi(line.c_str()); pid > 0) ::kill(pid, SIGKILL);
+    run_retrying("/usr/sbin/userdel -r " + m_name);
 }
 
 bool LocalUser::set_minimum_age(int days) const {

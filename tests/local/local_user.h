@@ -17,7 +17,7 @@ public:
     LocalUser(const LocalUser&) = delete;
     LocalUser& operator=(const LocalUser&) = delete;
 
-    bool made() const { return m_uid > 0; }
+    bool made() const { return m_uid > 0 && m_password_set; }
     const std::string& name() const { return m_name; }
     const std::string& home() const { return m_home; }
     uid_t uid() const { return m_uid; }
@@ -41,6 +41,7 @@ private:
     std::string m_home;
     uid_t m_uid = 0;
     gid_t m_gid = 0;
+    bool m_password_set = false;
 };
 
 // Runs a command line through sh, retrying while another useradd or

@@ -177,7 +177,10 @@ Heard PasswdSession::hear(Clock::time_point deadline) {
             if (m_words.size() != before)
                 quiet_until = unended_line().empty() ? Clock::time_point::max() : Clock::now() + kPromptQuiet;
         }
-        if (watched[0].revents != 0 && reap(WNOHANG)) {
+        if (watched[0].revents != 0) {
+            // Exited. Reaped here, unless the program lets the system reap
+            // its children (then its status is not known).
+            if (!reap(WNOHANG)) m_reaped = true;
             // What it printed last may still wait in the terminal.
             if (terminal_open) read_available();
             return Heard::Ended;

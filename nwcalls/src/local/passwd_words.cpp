@@ -52,7 +52,8 @@ NWCCODE refusal_in(std::string_view words, Stage stage) {
 bool worth_telling(std::string_view line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
         line.remove_suffix(1);
-    return !line.empty() && line != kCurrentPrompt && line != kNewPrompt && line != kRetypePrompt;
+    return !line.empty() && line != kCurrentPrompt && line != kNewPrompt && line != kRetypePrompt &&
+           !line.starts_with("Changing password for ");
 }
 
 }   // namespace nwcalls::local

@@ -24,7 +24,7 @@ enum class Stage { Current, New };
 NWCCODE refusal_in(std::string_view words, Stage stage);
 
 // Whether a line of passwd's is worth telling the user: not blank, not
-// one of its prompts.
+// one of its prompts, not its "Changing password for NAME.".
 bool worth_telling(std::string_view line);
 
 }   // namespace nwcalls::local

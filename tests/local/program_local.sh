@@ -24,6 +24,10 @@ source "$HERE/../x11/lib.bash"
 mkdir -p "$ARTEFACTS"
 [ "$(id -u)" = 0 ] || { echo "SKIPPED: needs root to make the accounts"; exit 77; }
 
+# The program that is installed runs /usr/bin/passwd and knows no stand-in.
+grep -qaF /usr/bin/passwd "$PROGRAM" && ! grep -qaF stand-in-passwd "$PROGRAM" ||
+  fail "$PROGRAM runs another passwd than /usr/bin/passwd"
+
 # The programs where the users can run them (the checkout may be in a
 # folder of root's alone).
 chmod 755 "$WORK"

@@ -15,6 +15,7 @@
 #include "local_user.h"
 #include "nwcalls.h"
 #include "stand_in.h"
+#include "temp_dir.h"
 
 namespace kelvora_test {
 namespace {
@@ -67,6 +68,21 @@ TEST(LocalAccount, APasswdThatStopsIsEndedAndNeverReadsAsAChange) {
             user.read_file("stand-in-seen"));
         EXPECT_TRUE(user.shadow_holds(kOld));
     }
+}
+
+// A passwd that cannot be run leaves the account out at start, saying why.
+TEST(LocalAccount, NoPasswdLeavesTheAccountOutSayingWhy) {
+    ::TempDir dir;
+    dir.write("network.toml", network("ALICE", ""));
+    ::setenv("NWCALLS_CONFIG", dir.file("network.toml").c_str(), 1);
+    stand_in_passwd = dir.file("no-such-passwd");
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(hex(NWE_OK), hex(NWCALLSINIT(nullptr, nullptr)));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ("nwcalls: WORKSTATION: left out at start: " + dir.file("no-such-passwd") + " cannot be run\n", said);
+    NWCONN_HANDLE handle = 0;
+    ASSERT_EQ(hex(NWE_OK), hex(NWGETCONNECTIONHANDLE("WORKSTATION", 0, &handle, nullptr)));
+    EXPECT_EQ(0, NWISIDINUSE(handle)) << "not listed";
 }
 
 }   // namespace

@@ -181,7 +181,9 @@ run_case() {
   wait_for_x_focus "$report" || fail "case $n: the report did not take the keyboard focus"
   REPORT_SEEN=$(as_user /usr/bin/python3 "$WORK/bin/spoken.py" alert) || fail "case $n: the report is not on the bus"
   [ "$REPORT_SEEN" = "$expected" ] || fail "case $n: the report says '$REPORT_SEEN', expected '$expected'; stderr: $(cat "$WORK/stderr.$n")"
-  if [ "$n" = 1 ] && [ "$SANITIZED" != 1 ]; then
+  # Not under AddressSanitizer (its shadow memory makes a dump take
+  # minutes), nor without gdb's gcore (a package build's test tools).
+  if [ "$n" = 1 ] && [ "$SANITIZED" != 1 ] && command -v gcore >/dev/null; then
     sleep 1
     timeout 60 gcore -o "$WORK/core" "$program" >"$WORK/gcore.log" 2>&1 || fail "gcore failed: $(cat "$WORK/gcore.log")"
     local core="$WORK/core.$program"

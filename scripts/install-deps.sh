@@ -34,7 +34,8 @@ test=(
   desktop-file-utils appstream groff-base man-db
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev   # make fuzz (libFuzzer)
-  passwd                     # useradd, for the tests that race a second user
+  passwd                     # useradd, chpasswd, chage: the tests that race a second user, and the local account's
+  procps                     # pgrep: the local account's tests, that nothing of a change outlives it
   gdb                        # gcore: the test that no password outlives the report
 )
 

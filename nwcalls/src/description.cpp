@@ -400,6 +400,17 @@ bool read_active_directory_server(Fields& f, ActiveDirectoryConfig& c) {
     return true;
 }
 
+// The workstation's own account: one, since the workstation has one account
+// of its user; a second would be changed twice in one action, the second
+// time with an old password that no longer holds.
+bool read_local_server(Fields& f, const Description& d, LocalServer& out) {
+    if (!d.local_servers.empty())
+        return f.fail("kind",
+                      "a second server of kind \"local\": the workstation has one account of its user (\"" +
+                          d.local_servers.front().name + "\")");
+    return f.only_keys({"name", "kind", "answer_timeout"}) && f.seconds("answer_timeout", out.answer_timeout);
+}
+
 bool is_described(const Description& d, std::string_view name);
 
 // Each kind's servers, found by name ignoring case through an index.
@@ -441,8 +452,15 @@ bool read_server(const toml::table& table, const std::string& where, Description
         add_named(out.active_directory_servers, out.active_directory_index, std::move(server));
         return true;
     }
+    if (kind == "local") {
+        LocalServer server{name, where, {}};
+        if (!read_local_server(f, out, server)) return false;
+        add_named(out.local_servers, out.local_index, std::move(server));
+        return true;
+    }
     if (kind != "embedded")
-        return f.fail("kind", "must be \"embedded\", \"directory\", \"kerberos\" or \"active-directory\"");
+        return f.fail("kind",
+                      "must be \"embedded\", \"directory\", \"kerberos\", \"active-directory\" or \"local\"");
     FileServer server;
     server.name = name;
     if (!read_embedded_server(table, where, server, error)) return false;
@@ -452,7 +470,8 @@ bool read_server(const toml::table& table, const std::string& where, Description
 
 bool is_described(const Description& d, std::string_view name) {
     return find_server(d.network, name) != nullptr || find_ldap_server(d, name) != nullptr ||
-           find_kerberos_server(d, name) != nullptr || find_active_directory_server(d, name) != nullptr;
+           find_kerberos_server(d, name) != nullptr || find_active_directory_server(d, name) != nullptr ||
+           find_local_server(d, name) != nullptr;
 }
 
 // The workstation's references to servers, once every server is known.
@@ -460,6 +479,11 @@ bool check_references(const Description& d, std::string& error) {
     const Workstation& w = d.workstation;
     if (!is_described(d, w.home)) {
         error = "workstation.home: no server \"" + w.home + "\" is described";
+        return false;
+    }
+    if (find_local_server(d, w.home) != nullptr) {
+        error = "workstation.home: \"" + w.home +
+                "\" is the workstation's own account (kind = \"local\"), which has no bindery of file servers";
         return false;
     }
     bool home_attached = false;
@@ -531,6 +555,10 @@ const KerberosServer* find_kerberos_server(const Description& description, std::
 
 const ActiveDirectoryServer* find_active_directory_server(const Description& description, std::string_view name) {
     return find_named(description.active_directory_servers, description.active_directory_index, name);
+}
+
+const LocalServer* find_local_server(const Description& description, std::string_view name) {
+    return find_named(description.local_servers, description.local_index, name);
 }
 
 bool read_description(const std::string& text, const std::string& path, Description& out, std::string& error) {

@@ -72,14 +72,23 @@ struct ActiveDirectoryServer {
     ActiveDirectoryConfig config;
 };
 
+// The workstation's own login account of the user running the program
+// (kind = "local"), changed through the system's passwd. At most one.
+struct LocalServer {
+    std::string name;
+    std::string where;
+    std::chrono::milliseconds answer_timeout{5000};   // for each answer of passwd
+};
+
 struct Description {
     Workstation workstation;
     Network network;   // the embedded servers
     std::vector<LdapServer> ldap_servers;
     std::vector<KerberosServer> kerberos_servers;
     std::vector<ActiveDirectoryServer> active_directory_servers;
+    std::vector<LocalServer> local_servers;
     // Each kind's servers by folded name: their places in the lists above.
-    std::unordered_map<std::string, std::size_t> ldap_index, kerberos_index, active_directory_index;
+    std::unordered_map<std::string, std::size_t> ldap_index, kerberos_index, active_directory_index, local_index;
     toml::table document;   // the file as parsed, for rewriting it
 };
 
@@ -96,5 +105,6 @@ bool read_ldap_server(const toml::table& table, const std::string& where, LdapSe
 const LdapServer* find_ldap_server(const Description& description, std::string_view name);
 const KerberosServer* find_kerberos_server(const Description& description, std::string_view name);
 const ActiveDirectoryServer* find_active_directory_server(const Description& description, std::string_view name);
+const LocalServer* find_local_server(const Description& description, std::string_view name);
 
 }   // namespace nwcalls

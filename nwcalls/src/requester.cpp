@@ -8,6 +8,7 @@
 #include "description_search.h"
 #include "directory_module.h"
 #include "embedded.h"
+#include "local/local_account.h"
 #include "store.h"
 #include "system_log.h"
 #include "text.h"
@@ -64,6 +65,7 @@ std::unique_ptr<Transport> transport_for(const Description& d, const std::string
         return open_kerberos_transport(*realm, error);
     if (const ActiveDirectoryServer* domain = find_active_directory_server(d, server))
         return open_active_directory_transport(*domain, error);
+    if (const LocalServer* account = find_local_server(d, server)) return make_local_transport(*account);
     return make_embedded_transport(network, find_server(d.network, server)->name);
 }
 

@@ -62,4 +62,16 @@ void copy_name(std::string_view name, char* buffer, std::size_t size) {
     buffer[count] = '\0';
 }
 
+void latin1_to_utf8(std::string_view in, std::string& out) {
+    for (char c : in) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+}
+
 }   // namespace nwcalls

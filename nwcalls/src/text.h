@@ -1,5 +1,6 @@
 // Bindery names: comparison ignoring case, wildcard patterns, and copying a
-// name into a caller's fixed-size buffer.
+// name into a caller's fixed-size buffer; the program's 8-bit texts as
+// UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +30,8 @@ bool has_wildcard(std::string_view name);
 
 // Writes name into a buffer of size bytes, cut to fit, NUL-terminated.
 void copy_name(std::string_view name, char* buffer, std::size_t size);
+
+// Appends the Latin-1 bytes of in to out as UTF-8 (at most two bytes each).
+void latin1_to_utf8(std::string_view in, std::string& out);
 
 }   // namespace nwcalls

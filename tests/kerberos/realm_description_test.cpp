@@ -87,7 +87,8 @@ TEST(RealmDescription, BadTablesAreRefusedNamingTheField) {
         {"active-directory", "uri = \"ldaps://dc1/\"\nuser_attribute = \"uid\"\n" + ad_base,
          "net.toml: servers[2].user_attribute: unknown key"},
         {"novell", "",
-         "net.toml: servers[2].kind: must be \"embedded\", \"directory\", \"kerberos\" or \"active-directory\""},
+         "net.toml: servers[2].kind: must be \"embedded\", \"directory\", \"kerberos\", \"active-directory\" or "
+         "\"local\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);

@@ -15,18 +15,6 @@ Secret::~Secret() {
     explicit_bzero(m_text.data(), m_text.capacity());
 }
 
-void latin1_to_utf8(std::string_view in, std::string& out) {
-    for (char c : in) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-}
-
 bool utf8_to_latin1(std::string_view in, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < in.size(); ++i) {

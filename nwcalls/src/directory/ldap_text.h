@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text.h"
+
 namespace nwcalls::ldap {
 
 // A text that holds a password (or anything else worth wiping) on its way
@@ -26,8 +28,7 @@ private:
     std::string m_text;
 };
 
-// Appends the Latin-1 bytes of in to out as UTF-8 (at most two bytes each).
-void latin1_to_utf8(std::string_view in, std::string& out);
+using nwcalls::latin1_to_utf8;
 
 // Latin-1 for a UTF-8 text; false when the text is not valid UTF-8 or holds
 // a character beyond U+00FF.

@@ -1,7 +1,7 @@
 // A server that only changes passwords: it has no bindery to scan and takes
 // passwords exactly as typed (a Kerberos realm, an Active Directory
-// domain). What such a server refuses before anything is sent is the same
-// for all of them.
+// domain, the workstation's own account). What such a server refuses
+// before anything is sent is the same for all of them.
 #pragma once
 
 #include <algorithm>

@@ -35,7 +35,7 @@ public:
     Check check(std::string_view login) override {
         ScannedObject user;
         const bool found = scan_object(login, OT_USER, 0, user) == NWE_OK;
-        return {"embedded", found ? UserPresence::Found : UserPresence::Missing, {}};
+        return {"embedded", found ? UserPresence::Found : UserPresence::Missing, {}, {}};
     }
 
 private:

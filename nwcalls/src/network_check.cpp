@@ -65,21 +65,22 @@ bool check_server(const Checker& out, const Attachment& a, Transport& t, const s
     }
     const Transport::Check c = t.check(login);
     const std::string how = c.how.empty() ? "" : " (" + c.how + ")";
+    const std::string& user = c.user_name.empty() ? login : c.user_name;
     if (!c.refusal.empty()) {
         out.say(name + ": not usable" + how + ": " + c.refusal);
         return false;
     }
     switch (c.user) {
         case Transport::UserPresence::Missing:
-            out.say(name + ": not usable" + how + ": it has no user " + login);
+            out.say(name + ": not usable" + how + ": it has no user " + user);
             return false;
         case Transport::UserPresence::Found:
-            out.say(name + ": usable" + how + ", user " + login + " found");
+            out.say(name + ": usable" + how + ", user " + user + " found");
             return true;
         case Transport::UserPresence::Unknown:
             break;
     }
-    out.say(name + ": usable" + how + ", user " + login + " not known until a change");
+    out.say(name + ": usable" + how + ", user " + user + " not known until a change");
     return true;
 }
 

@@ -59,7 +59,8 @@ public:
     struct Check {
         std::string how;
         UserPresence user = UserPresence::Unknown;
-        std::string refusal;   // empty: a change can be made
+        std::string refusal;     // empty: a change can be made
+        std::string user_name;   // the user's name there, where it is not the login's
     };
     virtual Check check(std::string_view login) {
         (void)login;

@@ -92,10 +92,15 @@ grep -q "^FS2: not usable: cannot connect to ldap://127.0.0.1:$port/" <<<"$OUT" 
 cmp -s "$WORK/network.toml" "$WORK/before.toml" || fail "--check changed the description"
 pass
 
-# Only the good one: status 0. A bad description: status 1 and its reason.
-sed -i 's/attachments = .*/attachments = [{ server = "FS1" }]/' "$WORK/network.toml"
+# The good one and the workstation's own account: status 0, the account
+# named as the user running the program has it.
+sed -i 's/attachments = .*/attachments = [{ server = "FS1" }, { server = "LOGIN" }]/' "$WORK/network.toml"
+printf '\n[[servers]]\nname = "LOGIN"\nkind = "local"\n' >>"$WORK/network.toml"
 run --check "$WORK/network.toml"
 [ "$STATUS" = 0 ] || fail "--check with every server usable ended with $STATUS: $OUT"
+grep -qx "LOGIN: usable (/usr/bin/passwd, the login account), user $(id -un) found" <<<"$OUT" ||
+  fail "no line for the login account: $OUT"
+# A bad description: status 1 and its reason.
 echo 'home = ' >"$WORK/bad.toml"
 run --check "$WORK/bad.toml"
 [ "$STATUS" = 1 ] && [[ $OUT == "description: cannot be used: $WORK/bad.toml"* ]] ||

@@ -92,7 +92,7 @@ public:
 
     // A domain shows its users only to those who have bound.
     Check check(std::string_view) override {
-        return {m_config.link.uri + ", TLS verified, domain " + m_config.domain, UserPresence::Unknown, {}};
+        return {m_config.link.uri + ", TLS verified, domain " + m_config.domain, UserPresence::Unknown, {}, {}};
     }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,

@@ -39,6 +39,7 @@ public:
     Check check(std::string_view) override {
         Check c{"realm " + m_config.realm + ", password service " + m_config.kpasswd_server.text(),
                 UserPresence::Unknown,
+                {},
                 {}};
         if (!krb::accepts_connections(m_config.kpasswd_server, m_config.connect_timeout))
             c.refusal = "the password service " + m_config.kpasswd_server.text() + " accepts no TCP connection";

@@ -194,7 +194,7 @@ NWCCODE LdapTransport::change_password(std::string_view object_name, NWOBJ_TYPE 
 // the entries there at all.
 Transport::Check LdapTransport::check(std::string_view login) {
     Check c;
-    if (reconnect() != NWE_OK) return {m_config.uri, UserPresence::Unknown, "it no longer answers"};
+    if (reconnect() != NWE_OK) return {m_config.uri, UserPresence::Unknown, "it no longer answers", {}};
     if (m_config.uri.rfind("ldaps:", 0) == 0)
         c.how = m_config.uri + ", TLS verified";
     else if (m_config.start_tls)
@@ -202,8 +202,10 @@ Transport::Check LdapTransport::check(std::string_view login) {
     else if (m_session.link_is_private())
         c.how = m_config.uri + ", in the clear to a loopback address";
     else
-        return {m_config.uri + ", in the clear", UserPresence::Unknown,
-                "passwords are not sent in the clear to another host"};
+        return {m_config.uri + ", in the clear",
+                UserPresence::Unknown,
+                "passwords are not sent in the clear to another host",
+                {}};
     std::string name_utf8;
     ldap::latin1_to_utf8(login, name_utf8);
     std::vector<std::string> found;

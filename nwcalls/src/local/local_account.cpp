@@ -7,6 +7,7 @@
 // (settling.h), with the shadow file's answer as the check.
 #include "local_account.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "passwd_program.h"
@@ -31,6 +32,17 @@ public:
         if (!m_in_use) m_why_not = std::string(local::passwd_program()) + " cannot be run";
     }
     std::string why_not_in_use() const override { return m_why_not; }
+
+    // The account is that of the user running the program, whatever the
+    // workstation's login.
+    Check check(std::string_view) override {
+        const struct passwd* account = getpwuid(getuid());
+        if (account == nullptr) return {local::passwd_program(), UserPresence::Missing, {}, "of this process"};
+        return {std::string(local::passwd_program()) + ", the login account",
+                UserPresence::Found,
+                {},
+                account->pw_name};
+    }
 
     NWCCODE change_password(std::string_view object_name, NWOBJ_TYPE type, std::string_view old_password,
                             std::string_view new_password) override;

@@ -78,7 +78,7 @@ for page in kelvora-lite nwcalls-hash; do
   [ ! -s "$WORK/$page.groff" ] || fail "groff -ww $page warns: $(cat "$WORK/$page.groff")"
   grep -q "^NAME" "$WORK/$page.txt" || fail "$page has no NAME section"
 done
-for word in XDG_CONFIG_DIRS KELVORA_SCALE WAYLAND_DISPLAY --check active-directory pseudo-terminal AT-SPI "EXIT STATUS"; do
+for word in XDG_CONFIG_DIRS KELVORA_SCALE WAYLAND_DISPLAY --check active-directory "passwd(1)" AT-SPI "EXIT STATUS"; do
   grep -q -- "$word" "$WORK/kelvora-lite.txt" || fail "kelvora-lite(1) does not say $word"
 done
 grep -q "/usr/share/doc/kelvora-lite/nwcalls/README.md" "$WORK/kelvora-lite.txt" ||

@@ -50,7 +50,7 @@ void chunk(Bytes& png, const char* type, const Bytes& data) {
     put_be32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
-struct Spec {
+struct PngShape {
     int width = 3;
     int height = 5;
     int depth = 8;
@@ -61,7 +61,7 @@ struct Spec {
 
 // A PNG whose rows carry the filters given (their bytes are whatever the
 // pattern makes: the filter is undone by the reader, not checked).
-Bytes make_png(const Spec& s) {
+Bytes make_png(const PngShape& s) {
     const int channels = s.colour == 6 ? 4 : s.colour == 2 ? 3 : 1;
     Bytes raw;
     for (int y = 0; y < s.height; ++y) {
@@ -118,7 +118,7 @@ void expect_as_libpng_reads(const Bytes& png, const std::string& what) {
 
 TEST(PngDecode, EveryRowFilterReadsAsLibpngReadsIt) {
     for (int filter = 0; filter <= 4; ++filter) {
-        Spec s;
+        PngShape s;
         s.filters = {0, filter, filter};
         expect_as_libpng_reads(make_png(s), "RGBA, rows filtered " + std::to_string(filter));
         s.colour = 2;
@@ -145,21 +145,21 @@ TEST(PngDecode, TheProgramIconHoldsTheDesktopIconInEachOfItsSizes) {
 TEST(PngDecode, DamagedOrUnexpectedFilesReadAsNothing) {
     struct Case {
         const char* what;
-        Spec spec;
+        PngShape shape;
     };
     const Case kinds[] = {
-        {"a palette image", Spec{3, 5, 8, 3, 0, {0}}},
-        {"16-bit channels", Spec{3, 5, 16, 6, 0, {0}}},
-        {"interlaced", Spec{3, 5, 8, 6, 1, {0}}},
-        {"no width", Spec{0, 5, 8, 6, 0, {0}}},
-        {"wider than any icon", Spec{5000, 1, 8, 6, 0, {0}}},
-        {"a row filter that does not exist", Spec{3, 5, 8, 6, 0, {0, 5}}},
+        {"a palette image", PngShape{3, 5, 8, 3, 0, {0}}},
+        {"16-bit channels", PngShape{3, 5, 16, 6, 0, {0}}},
+        {"interlaced", PngShape{3, 5, 8, 6, 1, {0}}},
+        {"no width", PngShape{0, 5, 8, 6, 0, {0}}},
+        {"wider than any icon", PngShape{5000, 1, 8, 6, 0, {0}}},
+        {"a row filter that does not exist", PngShape{3, 5, 8, 6, 0, {0, 5}}},
     };
     for (const Case& c : kinds) {
         ArgbImage image;
-        EXPECT_FALSE(decode_png(make_png(c.spec), image)) << c.what;
+        EXPECT_FALSE(decode_png(make_png(c.shape), image)) << c.what;
     }
-    const Bytes good = make_png(Spec{});
+    const Bytes good = make_png(PngShape{});
     for (std::size_t keep = 0; keep < good.size(); keep += 7) {
         Bytes cut(good.begin(),
                   good.begin() + static_cast<std::ptrdiff_t>(keep));   // its own block: ASan sees past it
@@ -170,10 +170,10 @@ TEST(PngDecode, DamagedOrUnexpectedFilesReadAsNothing) {
     flipped[flipped.size() - 20] ^= 0xFF;   // inside the compressed data
     ArgbImage image;
     EXPECT_FALSE(decode_png(flipped, image)) << "compressed data damaged";
-    Spec tall;
+    PngShape tall;
     tall.height = 6;
     Bytes longer = make_png(tall);   // its data has a row more than its header says
-    Bytes header_of_five = make_png(Spec{});
+    Bytes header_of_five = make_png(PngShape{});
     std::copy(header_of_five.begin() + 8, header_of_five.begin() + 33, longer.begin() + 8);
     EXPECT_FALSE(decode_png(longer, image)) << "image data longer than the image";
 }

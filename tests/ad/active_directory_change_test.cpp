@@ -11,8 +11,10 @@
 
 #include "active_directory.h"
 #include "answers.h"
+#include "child_process.h"
 #include "description.h"
 #include "ldap_session.h"
+#include "listeners.h"
 #include "samba_domain.h"
 #include "slapd_fixture.h"
 

@@ -1,21 +1,18 @@
 // The Samba domain fixture.
 #include "samba_domain.h"
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <ldap.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "child_process.h"
+#include "loopback.h"
 #include "slapd_fixture.h"
 
 namespace kelvora_test {
@@ -29,34 +26,10 @@ const char* const kAdminPassword = "Admin.Pass1";
 // Without a krb5.conf of the machine's or DNS: the domain is its own.
 const std::vector<std::string> kSambaEnvironment = {"KRB5_CONFIG=/nonexistent"};
 
-bool can_listen(const std::string& address, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<uint16_t>(port));
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const bool ok = inet_pton(AF_INET, address.c_str(), &in.sin_addr) == 1 &&
-                    bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
-    close(fd);
-    return ok;
-}
-
-bool accepts(const std::string& address, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &in.sin_addr);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
-    close(fd);
-    return ok;
-}
-
 int samba_tool(const std::vector<std::string>& arguments, const std::string& log) {
     std::vector<std::string> argv = {"samba-tool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_child(argv, {kSambaEnvironment, "", log}, 60);
+    return run_child(argv, {.environment = kSambaEnvironment, .log = log}, 60);
 }
 
 // The DC's configuration: everything it writes under dir, so that two of
@@ -153,7 +126,7 @@ bool SambaDomain::copy_template(std::string& error) {
         error = "no domain template in " + from + " (the ad_template test makes it)";
         return false;
     }
-    if (run_child({"cp", "-a", from + "/.", m_dir.path()}, {{}, "", ""}) != 0) {
+    if (run_child({"cp", "-a", from + "/.", m_dir.path()}, {}) != 0) {
         error = "cannot copy the domain template";
         return false;
     }
@@ -234,19 +207,17 @@ bool SambaDomain::launch(std::string& error) {
     // whose changes are slow must go on answering its KDC meanwhile.
     const std::string model = m_options.slow_change_ms > 0 ? "prefork" : "single";
     m_pid = start_child({"samba", "-i", "-M", model, "--configfile=" + smb_conf()},
-                        {kSambaEnvironment, "", m_dir.file("samba.out")});
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (child_ended(m_pid)) {
-            m_pid = -1;
-            error = "samba ended at start: " + read_text(m_dir.file("samba.out"));
-            return false;
-        }
-        if (accepts(m_address, 636) && accepts(m_address, 464) && can_bind("Administrator", kAdminPassword))
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    error = "samba did not answer over LDAPS: " + read_text(m_dir.file("samba.out"));
+                        {.environment = kSambaEnvironment, .log = m_dir.file("samba.out")});
+    const Started started = await_daemons(
+        {&m_pid},
+        [this] {
+            return accepts(m_address, 636) && accepts(m_address, 464) && can_bind("Administrator", kAdminPassword);
+        },
+        20s, 20ms);
+    if (started == Started::Answering) return true;
+    error =
+        std::string(started == Started::Ended ? "samba ended at start: " : "samba did not answer over LDAPS: ") +
+        read_text(m_dir.file("samba.out"));
     return false;
 }
 

@@ -3,25 +3,18 @@
 // shows which password really works.
 #include <gtest/gtest.h>
 
-#include "hex_code.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "answers.h"
+#include "child_process.h"
+#include "hex_code.h"
 #include "kerberos.h"
 #include "kerberos_exchange.h"
+#include "listeners.h"
+#include "loopback.h"
 #include "mit_realm.h"
-#include "slapd_fixture.h"
 
 namespace kelvora_test {
 namespace {
@@ -42,71 +35,6 @@ nwcalls::KerberosServer server_for(const MitRealm& realm, int kdc_port, int kpas
     c.answer_timeout = 1s;
     return server;
 }
-
-// A password service whose answers are lost: it passes each request on to
-// the real one and drops what comes back, so the change is made and the
-// client never hears of it.
-class SwallowingProxy {
-public:
-    ~SwallowingProxy() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        for (const pollfd& p : m_fds)
-            close(p.fd);
-    }
-
-    bool start(int target_port) {
-        m_target = target_port;
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        m_fds.push_back({fd, POLLIN, 0});
-        m_thread = std::thread([this] { serve(); });
-        return true;
-    }
-    int port() const { return m_port; }
-
-private:
-    int connect_target() const {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(m_target));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        return fd;
-    }
-
-    // Even entries after the listener are clients, each followed by its
-    // link to the real service.
-    void serve() {
-        while (!m_stop) {
-            if (poll(m_fds.data(), m_fds.size(), 20) <= 0) continue;
-            for (std::size_t i = 1; i < m_fds.size(); ++i) {
-                if (!(m_fds[i].revents & POLLIN)) continue;
-                char buffer[4096];
-                const ssize_t n = read(m_fds[i].fd, buffer, sizeof buffer);
-                if (n > 0 && i % 2 == 1 && write(m_fds[i + 1].fd, buffer, static_cast<std::size_t>(n)) < 0) {
-                }
-            }
-            if (m_fds[0].revents & POLLIN) {
-                m_fds.push_back({accept4(m_fds[0].fd, nullptr, nullptr, SOCK_CLOEXEC), POLLIN, 0});
-                m_fds.push_back({connect_target(), POLLIN, 0});
-            }
-        }
-    }
-
-    int m_target = 0, m_port = 0;
-    std::vector<pollfd> m_fds;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class KerberosRealm : public ::testing::Test {
 protected:
@@ -251,8 +179,11 @@ TEST_F(KerberosRealm, KdcTellsWhetherAPrincipalExistsWithoutAPassword) {
 
 TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
     ASSERT_TRUE(m_realm.add_user("ned", "Old.pass1"));
-    SwallowingProxy proxy;
-    ASSERT_TRUE(proxy.start(m_realm.kpasswd_port()));
+    // The password service's answers are lost: each request reaches it,
+    // the change is made, and the client never hears of it.
+    TcpRelay proxy(m_realm.kpasswd_port(), TcpRelay::Fault::EveryAnswerLost);
+    std::string error;
+    ASSERT_TRUE(proxy.start(error)) << error;
     auto t = make_kerberos_transport(server_for(m_realm, m_realm.kdc_port(), proxy.port()));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("0x0000", hex(t->change_password("NED", OT_USER, "Old.pass1", "New.pass1")))

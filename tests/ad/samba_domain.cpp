@@ -82,8 +82,14 @@ std::string samba_unavailable() {
     const bool vfs = glob("/usr/lib/*/samba/vfs/acl_xattr.so", 0, nullptr, &found) == 0;
     globfree(&found);
     if (!vfs) return "samba-vfs-modules is not installed (no acl_xattr.so): samba-tool cannot provision a domain";
-    if (!can_listen("127.0.0.2", 636))
-        return "cannot listen on 127.0.0.2:636 (AD's ports are fixed: this needs root or CAP_NET_BIND_SERVICE)";
+    // Another domain (another test's, run at the same time) may hold 636 on
+    // one address: any free one shows the privilege.
+    bool privileged = false;
+    for (int n = 2; n < 255 && !privileged; ++n)
+        privileged = can_listen("127.0.0." + std::to_string(n), 636);
+    if (!privileged)
+        return "cannot listen on port 636 of a loopback address (AD's ports are fixed: this needs root or "
+               "CAP_NET_BIND_SERVICE)";
     return "";
 }
 

@@ -128,10 +128,10 @@ protected:
 TEST_F(ProgramOnThreeKinds, OneChangeEverywhereAsTyped) {
     const RunResult run = run_change(description("alice"), kOld, "New.Pass9x", kPatient);
     ExpectNoFailures(run);
-    EXPECT_EQ(report(lines("Password Changed", "Password Changed", "Password Changed")), run.first("report"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ(all(), accepting("alice", "New.Pass9x")) << "the mixed case as typed";
-    EXPECT_EQ("", accepting("alice", kOld));
+    EXPECT_EQ(run.first("report"), report(lines("Password Changed", "Password Changed", "Password Changed")));
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(accepting("alice", "New.Pass9x"), all()) << "the mixed case as typed";
+    EXPECT_EQ(accepting("alice", kOld), "");
 }
 
 TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
@@ -151,16 +151,16 @@ TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
         SCOPED_TRACE(c.what);
         const RunResult run = run_change(description(c.login), c.old_password, c.new_password, kPatient);
         ExpectNoFailures(run);
-        EXPECT_EQ(report(lines(c.line, c.line, c.line)), run.first("report")) << run.stderr_text;
-        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+        EXPECT_EQ(run.first("report"), report(lines(c.line, c.line, c.line))) << run.stderr_text;
+        EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
         // More wrong passwords would lock the domain's account out.
         if (c.login == "nobody" || c.login == "wrong") continue;
-        EXPECT_EQ(all(), accepting(c.login, c.old_password)) << "nothing changed";
+        EXPECT_EQ(accepting(c.login, c.old_password), all()) << "nothing changed";
         if (c.new_password != c.old_password) {
-            EXPECT_EQ("", accepting(c.login, c.new_password));
+            EXPECT_EQ(accepting(c.login, c.new_password), "");
         }
     }
-    EXPECT_EQ(all(), accepting("wrong", kOld)) << "nothing changed";
+    EXPECT_EQ(accepting("wrong", kOld), all()) << "nothing changed";
 }
 
 TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChange) {
@@ -199,13 +199,13 @@ TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChan
     expected.push_back("Bindery Is Locked on FS2");
     expected.push_back("Bindery Is Locked on REALM2");
     expected.push_back("Password May Have Changed on REALM3");
-    EXPECT_EQ(report(expected), run.first("report"));
+    EXPECT_EQ(run.first("report"), report(expected));
     Lines rows = {"FS1", "REALM1"};
     if (with_domain()) rows.push_back("AD1");
     rows.insert(rows.end(), {"FS2", "REALM2", "REALM3"});
     EXPECT_EQ(run.all("row"), rows);
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ(all(), accepting("alice", "New.Pass9x"));
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(accepting("alice", "New.Pass9x"), all());
     EXPECT_TRUE(second.kinit("alice", kOld)) << "the silent service never passed it on";
 }
 
@@ -237,7 +237,7 @@ TEST(ProgramOnPolicies, ClassesAndComplexityReadAsTooSimple) {
     ExpectNoFailures(run);
     std::string expected = "User Is Not Valid on FS1|Password Too Simple on REALM1|";
     if (with_domain) expected += "Password Too Simple on AD1|";
-    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
+    EXPECT_EQ(run.first("report"), expected) << run.stderr_text;
     EXPECT_TRUE(realm.kinit("alice", kOld)) << "nothing changed";
 }
 
@@ -298,8 +298,8 @@ TEST(ProgramOnSlowServers, LinksLostWhileTheServersAreAtWorkReadAsChanged) {
     ExpectNoFailures(run);
     std::string expected = "Password Changed on FS1|Password Changed on REALM1|";
     if (with_domain) expected += "Password Changed on AD1|";
-    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ(run.first("report"), expected) << run.stderr_text;
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_TRUE(slapd.can_bind(slapd.user_dn("alice"), "New.Pass9x"));
     EXPECT_TRUE(realm.kinit("alice", "New.Pass9x"));
     if (with_domain) {

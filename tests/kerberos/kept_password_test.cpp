@@ -114,11 +114,11 @@ TEST(KeptPasswords, NoCopyOutlivesTheReport) {
     });
     const RunResult run = RunProgram(options, steps);
     ExpectNoFailures(run);
-    EXPECT_NE(std::string::npos, run.first("report").find("on REALM1|")) << run.first("report");
+    EXPECT_NE(run.first("report").find("on REALM1|"), std::string::npos) << run.first("report");
     // Old Password holds the old one, New Password and Retype Password the
     // new one; nothing else may.
-    EXPECT_EQ("1", run.first("old"));
-    EXPECT_EQ("2", run.first("new"));
+    EXPECT_EQ(run.first("old"), "1");
+    EXPECT_EQ(run.first("new"), "2");
 }
 
 }   // namespace

@@ -87,11 +87,11 @@ TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
         std::string upper = user;
         for (char& ch : upper)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)));
+        EXPECT_EQ(hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)), hex(c.code));
         if (c.user.empty() || c.flags == "-allow_tix") continue;
-        EXPECT_EQ(!c.changed, m_realm.kinit(user, "Old.pass1")) << "the old password";
+        EXPECT_EQ(m_realm.kinit(user, "Old.pass1"), !c.changed) << "the old password";
         if (c.old_password != c.new_password) {
-            EXPECT_EQ(c.changed, m_realm.kinit(user, c.new_password)) << "the new password";
+            EXPECT_EQ(m_realm.kinit(user, c.new_password), c.changed) << "the new password";
         }
     }
 }
@@ -99,9 +99,9 @@ TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
 TEST_F(KerberosRealm, EarlierPasswordIsAlreadyUsed) {
     ASSERT_TRUE(m_realm.add_user("kim", "First.pass1"));
     auto t = transport();
-    ASSERT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")));
-    EXPECT_EQ(hex(nwcalls::NWE_PASSWORD_NOT_UNIQUE),
-              hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")));
+    ASSERT_EQ(hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")), "0x0000");
+    EXPECT_EQ(hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")),
+              hex(nwcalls::NWE_PASSWORD_NOT_UNIQUE));
     EXPECT_TRUE(m_realm.kinit("kim", "Second.pass2"));
 }
 
@@ -128,7 +128,7 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
         auto t = nwcalls::make_kerberos_transport(server_for(m_realm, c.kdc, c.kpasswd));
         ASSERT_TRUE(t->in_use());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(hex(c.code), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_EQ(hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")), hex(c.code));
         // Each wait once: the answer timeout (1 s), and what settling needs.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
         EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
@@ -149,7 +149,7 @@ TEST_F(KerberosRealm, SilentFirstKdcLetsTheSecondChangeThePassword) {
     auto t = make_kerberos_transport(server);
     ASSERT_TRUE(t->in_use());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ("0x0000", hex(t->change_password("MAX", OT_USER, "Old.pass1", "New.pass1")));
+    EXPECT_EQ(hex(t->change_password("MAX", OT_USER, "Old.pass1", "New.pass1")), "0x0000");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_TRUE(m_realm.kinit("max", "New.pass1"));
 }
@@ -163,18 +163,18 @@ TEST_F(KerberosRealm, KdcTellsWhetherAPrincipalExistsWithoutAPassword) {
     ASSERT_TRUE(m_realm.kadmin("addprinc -pw Old.pass1 -policy strict nia"));   // no preauthentication
     const krb::KerberosConfig config = server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()).config;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "mia@" + m_realm.realm()));
-        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "nia@" + m_realm.realm()));
+        EXPECT_EQ(krb::principal_state(config, "mia@" + m_realm.realm()), KRB5KDC_ERR_PREAUTH_REQUIRED);
+        EXPECT_EQ(krb::principal_state(config, "nia@" + m_realm.realm()), KRB5KDC_ERR_PREAUTH_REQUIRED);
     }
-    EXPECT_EQ(KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN, krb::principal_state(config, "nobody@" + m_realm.realm()));
+    EXPECT_EQ(krb::principal_state(config, "nobody@" + m_realm.realm()), KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN);
     EXPECT_TRUE(m_realm.kinit("mia", "Old.pass1")) << "not locked out";
     EXPECT_TRUE(m_realm.kinit("nia", "Old.pass1"));
     SilentListener silent;
     std::string error;
     ASSERT_TRUE(silent.start(error)) << error;
-    EXPECT_EQ(KRB5_KDC_UNREACH,
-              krb::principal_state(server_for(m_realm, silent.port(), m_realm.kpasswd_port()).config,
-                                   "mia@" + m_realm.realm()));
+    EXPECT_EQ(krb::principal_state(server_for(m_realm, silent.port(), m_realm.kpasswd_port()).config,
+                                   "mia@" + m_realm.realm()),
+              KRB5_KDC_UNREACH);
 }
 
 TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
@@ -186,7 +186,7 @@ TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
     ASSERT_TRUE(proxy.start(error)) << error;
     auto t = make_kerberos_transport(server_for(m_realm, m_realm.kdc_port(), proxy.port()));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ("0x0000", hex(t->change_password("NED", OT_USER, "Old.pass1", "New.pass1")))
+    EXPECT_EQ(hex(t->change_password("NED", OT_USER, "Old.pass1", "New.pass1")), "0x0000")
         << "the new password opens the account: changed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     EXPECT_TRUE(m_realm.kinit("ned", "New.pass1"));
@@ -223,7 +223,7 @@ TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged
         std::string upper = c.user;
         for (char& ch : upper)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_EQ(hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")), hex(c.code));
         EXPECT_TRUE(eventually([&] { return realm.kinit(c.user, "New.pass1"); }, 10s))
             << "kadmind made the change";
     }
@@ -232,7 +232,7 @@ TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
     auto t = nwcalls::make_kerberos_transport(server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
     EXPECT_FALSE(t->in_use());
-    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+    EXPECT_EQ(hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")), hex(NWE_CONN_DROPPED));
 }
 
 }   // namespace

@@ -101,21 +101,21 @@ TEST_F(DirectoryTlsSettings, UntrustedCertificatesNeverGetThePassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string stderr_text;
-        EXPECT_EQ(c.codes, change_with(c.ca_line, stderr_text)) << stderr_text;
+        EXPECT_EQ(change_with(c.ca_line, stderr_text), c.codes) << stderr_text;
         EXPECT_TRUE(m_server.can_bind(m_server.user_dn("alice"), "ALICE1")) << "the password was changed";
     }
 }
 
 TEST_F(DirectoryTlsSettings, ACaFileThatDoesNotLoadIsABadDescription) {
     std::string stderr_text;
-    EXPECT_EQ("0x88FF 0xFFFF", change_with("ca_file = \"" + m_dir.file("garbage.pem") + "\"\n", stderr_text));
-    EXPECT_NE(std::string::npos, stderr_text.find("servers[2].ca_file: cannot be loaded")) << stderr_text;
+    EXPECT_EQ(change_with("ca_file = \"" + m_dir.file("garbage.pem") + "\"\n", stderr_text), "0x88FF 0xFFFF");
+    EXPECT_NE(stderr_text.find("servers[2].ca_file: cannot be loaded"), std::string::npos) << stderr_text;
     EXPECT_TRUE(m_server.can_bind(m_server.user_dn("alice"), "ALICE1"));
 }
 
 TEST_F(DirectoryTlsSettings, TheServersOwnCaStillWorks) {
     std::string stderr_text;
-    EXPECT_EQ("0x0000 0x0000", change_with("ca_file = \"" + m_ca.ca_file + "\"\n", stderr_text)) << stderr_text;
+    EXPECT_EQ(change_with("ca_file = \"" + m_ca.ca_file + "\"\n", stderr_text), "0x0000 0x0000") << stderr_text;
     EXPECT_TRUE(m_server.can_bind(m_server.user_dn("alice"), "Leaked.Pass9"));
 }
 

@@ -120,7 +120,7 @@ TEST(LeftOut, EachServerLeftOutAtStartHasItsLine) {
         quick;
     const Start s = start_logged(dir.path(), text);
     if (s.skipped) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ("0x0000", s.code) << s.stderr_text;
+    EXPECT_EQ(s.code, "0x0000") << s.stderr_text;
     struct Case {
         const char* server;
         const char* reason;
@@ -134,13 +134,13 @@ TEST(LeftOut, EachServerLeftOutAtStartHasItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const std::string line = std::string("nwcalls: ") + c.server + ": left out at start: " + c.reason;
-        EXPECT_EQ(1u, count(s.stderr_text, line)) << s.stderr_text;
-        EXPECT_EQ(1u, count(s.system_log, line)) << s.system_log;
+        EXPECT_EQ(count(s.stderr_text, line), 1u) << s.stderr_text;
+        EXPECT_EQ(count(s.system_log, line), 1u) << s.system_log;
     }
-    EXPECT_EQ(0u, count(s.stderr_text, "FS1")) << "the home answered";
-    EXPECT_NE(std::string::npos, s.system_log.find("kelvora-lite["))
+    EXPECT_EQ(count(s.stderr_text, "FS1"), 0u) << "the home answered";
+    EXPECT_NE(s.system_log.find("kelvora-lite["), std::string::npos)
         << "under the program's ident: " << s.system_log;
-    EXPECT_EQ(4u, count(s.system_log, "left out at start")) << s.system_log;
+    EXPECT_EQ(count(s.system_log, "left out at start"), 4u) << s.system_log;
 }
 
 }   // namespace

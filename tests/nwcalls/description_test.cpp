@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "alone"},
         PlantedCase{"LinkElsewhere",
-                    [](const std::string& copy) { EXPECT_EQ(0, ::symlink("/etc/hostname", copy.c_str())); },
+                    [](const std::string& copy) { EXPECT_EQ(::symlink("/etc/hostname", copy.c_str()), 0); },
                     "symbolic link"}),
     [](const auto& info) { return std::string(info.param.name); });
 

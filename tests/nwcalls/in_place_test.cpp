@@ -97,7 +97,7 @@ TEST_F(NetworkTest, MultiLinePreviousArrayKeepsItsLinesAndComments) {
         const std::string now = stored_hash(after);
         const std::string expected = replaced(replaced(before, "\"" + demo + "\"", "\"" + now + "\""), array,
                                               replaced(replaced(c.expected, "CUR", demo), "PREV", earlier));
-        EXPECT_EQ(expected, after);
+        EXPECT_EQ(after, expected);
     }
 }
 

@@ -33,7 +33,7 @@ TEST_F(ModuleSearch, LibrariesPlantedInTheWorkingDirectoryAreNotLoaded) {
                  "attachments = [{ server = \"FS1\" }, { server = \"REALM1\" }]");
     std::ofstream(m_config, std::ios::trunc) << text;
     const std::string planted = m_dir + "/planted";
-    ASSERT_EQ(0, ::mkdir(planted.c_str(), 0700));
+    ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
     for (const char* library : kLibraries)
         std::ofstream(planted + "/" + library) << "not a library\n";
 

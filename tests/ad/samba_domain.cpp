@@ -32,6 +32,18 @@ int samba_tool(const std::vector<std::string>& arguments, const std::string& log
     return run_child(argv, {.environment = kSambaEnvironment, .log = log}, 60);
 }
 
+// Runs samba-tool with each step's arguments in turn, its output to the
+// log; false at the first that fails, with the step and the log in error.
+bool samba_steps(const std::vector<std::vector<std::string>>& steps, const std::string& log, std::string& error) {
+    for (const auto& step : steps) {
+        if (samba_tool(step, log) != 0) {
+            error = "samba-tool " + step[0] + " " + step[1] + " failed: " + read_text(log);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The DC's configuration: everything it writes under dir, so that two of
 // them never meet in /run/samba; only LDAP and the KDC (with kpasswd).
 std::string smb_conf_text(const std::string& dir, const std::string& address, const TestCa& ca,
@@ -117,13 +129,7 @@ bool provision_template(const std::string& dir, std::string& error) {
         {"domain", "passwordsettings", "pso", "create", "young", "1", db, conf, "--min-pwd-age=1",
          "--min-pwd-length=8", "--history-length=3", "--complexity=off"},
     };
-    for (const auto& step : steps) {
-        if (samba_tool(step, log) != 0) {
-            error = "samba-tool " + step[0] + " " + step[1] + " failed: " + read_text(log);
-            return false;
-        }
-    }
-    return true;
+    return samba_steps(steps, log, error);
 }
 
 bool SambaDomain::copy_template(std::string& error) {
@@ -146,13 +152,7 @@ bool SambaDomain::add_user(const DomainUser& user, std::string& error) {
     if (user.must_change) steps.front().push_back("--must-change-at-next-login");
     if (user.disabled) steps.push_back({"user", "disable", user.name, db, conf});
     if (user.young) steps.push_back({"domain", "passwordsettings", "pso", "apply", "young", user.name, db, conf});
-    for (const auto& step : steps) {
-        if (samba_tool(step, log) != 0) {
-            error = "samba-tool " + step[0] + " " + step[1] + " failed: " + read_text(log);
-            return false;
-        }
-    }
-    return true;
+    return samba_steps(steps, log, error);
 }
 
 bool SambaDomain::claim_address(std::string& error) {
@@ -191,13 +191,10 @@ bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error
         chmod(script.c_str(), 0755);
     }
     if (options.complexity &&
-        samba_tool({"domain", "passwordsettings", "set", "-H" + m_dir.file("private/sam.ldb"),
-                    "--configfile=" + smb_conf(), "--complexity=on"},
-                   m_dir.file("users.log")) != 0) {
-        error =
-            "samba-tool domain passwordsettings set --complexity=on failed: " + read_text(m_dir.file("users.log"));
+        !samba_steps({{"domain", "passwordsettings", "set", "-H" + m_dir.file("private/sam.ldb"),
+                       "--configfile=" + smb_conf(), "--complexity=on"}},
+                     m_dir.file("users.log"), error))
         return false;
-    }
     for (const DomainUser& user : users)
         if (!add_user(user, error)) return false;
     if (!launch(error)) return false;

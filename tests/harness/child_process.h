@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "temp_dir.h"   // read_text, for the logs
 
 namespace kelvora_test {
 

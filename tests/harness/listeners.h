@@ -51,9 +51,10 @@ private:
 // A TCP relay of the tests' own between a client and a real server, on a
 // free loopback port, that can misbehave on the first connection it relays
 // (later ones, such as a client's fresh connection to check what happened,
-// are relayed as they are). The LDAP faults read whole LDAP messages per
-// read, as small messages on loopback come; CutWhenServerStalls reads no
-// protocol and serves any (kpasswd, LDAP over TLS).
+// are relayed as they are), or on every one where its fault says so. The
+// LDAP faults read whole LDAP messages per read, as small messages on
+// loopback come; the Cut faults and EveryAnswerLost read no protocol and
+// serve any (kpasswd, LDAP over TLS).
 class TcpRelay {
 public:
     enum class Fault {

@@ -36,7 +36,8 @@ now_ns() { date +%s%N; }
 first_frame() {
   "$FRAME_WATCH" --first 20 >"$WORK/first" 2>&1 &
   local watch=$!
-  until grep -q ready "$WORK/first" 2>/dev/null; do sleep 0.01; done
+  wait_until --every 0.01 20 "frame_watch to watch" grep -q ready "$WORK/first" 2>/dev/null ||
+    fail "frame_watch did not start: $(cat "$WORK/first")"
   local start
   start=$(now_ns)
   "$@" >/dev/null 2>&1 &

@@ -16,6 +16,7 @@
 
 #include <ldap.h>
 
+#include "child_process.h"
 #include "ldap_probe.h"
 #include "ldap_transport.h"
 #include "slapd_fixture.h"
@@ -121,9 +122,9 @@ bool change_by_hand(const std::vector<std::unique_ptr<SlapdServer>>& servers, co
                     const char* from, const char* to) {
     bool all = true;
     for (const auto& s : servers) {
-        all = run_program({"ldappasswd", "-x", "-H", s->uri(), "-D", s->user_dn("alice"), "-w", from, "-a", from,
-                           "-s", to},
-                          log) == 0 &&
+        all = run_child({"ldappasswd", "-x", "-H", s->uri(), "-D", s->user_dn("alice"), "-w", from, "-a", from,
+                         "-s", to},
+                        {.log = log}) == 0 &&
               all;
     }
     return all;

@@ -23,6 +23,7 @@
 #include "child_process.h"
 #include "description.h"
 #include "kerberos.h"
+#include "listeners.h"
 #include "mit_realm.h"
 #include "samba_domain.h"
 
@@ -113,9 +114,9 @@ bool bench_realm(int rounds) {
     const std::string log = realm.dir() + "/kpasswd.log";
     const Tool kpasswd = [&](const std::string& from, const std::string& to) {
         return run_child({"kpasswd", "alice@" + realm.realm()},
-                         {{"KRB5_CONFIG=" + realm.krb5_conf(), "KRB5CCNAME=MEMORY:bench"},
-                          from + "\n" + to + "\n" + to + "\n",
-                          log}) == 0;
+                         {.environment = {"KRB5_CONFIG=" + realm.krb5_conf(), "KRB5CCNAME=MEMORY:bench"},
+                          .input = from + "\n" + to + "\n" + to + "\n",
+                          .log = log}) == 0;
     };
     return compare(
         "an MIT Kerberos realm", rounds, [&]() -> nwcalls::Transport& { return *transport; },
@@ -131,9 +132,8 @@ bool bench_silent_first_kdc(int rounds) {
     std::string error;
     RealmOptions options;
     options.history = 1;
-    SilentServer silent;
-    if (!realm.start(options, error) || !realm.add_user("alice", password(0)) ||
-        !silent.start("127.0.0.1", realm.dir() + "/silent.log", error)) {
+    ListenerProcess silent;
+    if (!realm.start(options, error) || !realm.add_user("alice", password(0)) || !silent.start(error)) {
         std::fprintf(stderr, "realm: %s\n", error.c_str());
         return false;
     }
@@ -158,10 +158,11 @@ bool bench_silent_first_kdc(int rounds) {
                          " = {\n  kdc = " + first + "\n  kdc = " + second +
                          "\n  kpasswd_server = 127.0.0.1:" + std::to_string(realm.kpasswd_port()) + "\n }\n");
     const Tool kpasswd = [&](const std::string& from, const std::string& to) {
-        return run_child(
-                   {"kpasswd", "alice@" + realm.realm()},
-                   {{"KRB5_CONFIG=" + conf, "KRB5CCNAME=MEMORY:bench"}, from + "\n" + to + "\n" + to + "\n", log},
-                   120) == 0;
+        return run_child({"kpasswd", "alice@" + realm.realm()},
+                         {.environment = {"KRB5_CONFIG=" + conf, "KRB5CCNAME=MEMORY:bench"},
+                          .input = from + "\n" + to + "\n" + to + "\n",
+                          .log = log},
+                         120) == 0;
     };
     double library = 0, by_tool = 0;
     if (!compare("a realm whose first KDC never answers (timeouts 2 s)", rounds, fresh, "kpasswd (same KDCs)",
@@ -214,7 +215,9 @@ bool bench_domain(int rounds) {
     const Tool ldapmodify = [&](const std::string& from, const std::string& to) {
         return run_child({"ldapmodify", "-x", "-H", "ldaps://" + domain.address() + "/", "-D",
                           "alice@" + std::string(kDomain), "-w", from},
-                         {{"LDAPTLS_CACERT=" + domain.ca_file()}, modify_ldif(dn, from, to), log}) == 0;
+                         {.environment = {"LDAPTLS_CACERT=" + domain.ca_file()},
+                          .input = modify_ldif(dn, from, to),
+                          .log = log}) == 0;
     };
     if (!transport) return false;
     return compare(

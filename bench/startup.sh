@@ -24,8 +24,8 @@ python3 "$HERE/many_servers.py" 1024 "$DEMO" >"$WORK/many.toml"
 # The silent session bus: a socket that takes connections and reads nothing.
 python3 "$HERE/../tests/atspi/silent_socket.py" "$WORK/silent-bus" >"$WORK/silent-bus.out" &
 SILENT_PID=$!
-trap 'kill "$SILENT_PID" 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 100); do grep -q ready "$WORK/silent-bus.out" 2>/dev/null && break; sleep 0.05; done
+stop_at_exit SILENT_PID
+wait_until --every 0.05 5 "the silent bus" grep -q ready "$WORK/silent-bus.out" 2>/dev/null || true
 
 start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state"

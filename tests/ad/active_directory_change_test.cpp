@@ -11,8 +11,10 @@
 
 #include "active_directory.h"
 #include "answers.h"
+#include "child_process.h"
 #include "description.h"
 #include "ldap_session.h"
+#include "listeners.h"
 #include "samba_domain.h"
 #include "slapd_fixture.h"
 
@@ -92,7 +94,7 @@ TEST_F(ActiveDirectory, EachAnswerOfTheDomainHasItsCode) {
         std::string upper = c.user;
         for (char& ch : upper)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)));
+        EXPECT_EQ(hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)), hex(c.code));
         if (c.user == "nobody" || c.user == "fay" || c.user == "hal") continue;
         if (c.changed) {
             EXPECT_TRUE(m_domain.can_bind(c.user, c.new_password)) << "the new password";
@@ -106,8 +108,8 @@ TEST_F(ActiveDirectory, EachAnswerOfTheDomainHasItsCode) {
 TEST_F(ActiveDirectory, EarlierPasswordIsAlreadyUsed) {
     auto t = domain_transport(m_domain.toml_fields(steady));
     ASSERT_TRUE(t && t->in_use());
-    ASSERT_EQ("0x0000", hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")));
-    EXPECT_EQ(hex(NWE_PASSWORD_NOT_UNIQUE), hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")));
+    ASSERT_EQ(hex(t->change_password("DEE", OT_USER, "Old.Pass1", "Second.Pass2")), "0x0000");
+    EXPECT_EQ(hex(t->change_password("DEE", OT_USER, "Second.Pass2", "Old.Pass1")), hex(NWE_PASSWORD_NOT_UNIQUE));
     EXPECT_TRUE(m_domain.can_bind("dee", "Second.Pass2"));
 }
 
@@ -144,7 +146,7 @@ TEST(ActiveDirectoryReasons, EachRuleHasItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(hex(c.code), hex(t->change_password(c.user, OT_USER, p, c.new_password)));
+        EXPECT_EQ(hex(t->change_password(c.user, OT_USER, p, c.new_password)), hex(c.code));
     }
     EXPECT_TRUE(domain.can_bind("cid", p)) << "nothing changed";
 
@@ -153,16 +155,16 @@ TEST(ActiveDirectoryReasons, EachRuleHasItsLine) {
     link.ca_file = domain.ca_file();
     link.user_base = kUsersBase;
     ldap::Session session;
-    ASSERT_EQ(NWE_OK, session.open(link));
-    ASSERT_EQ(LDAP_SUCCESS, session.bind(std::string("bob@") + kDomain, p).result);
+    ASSERT_EQ(session.open(link), NWE_OK);
+    ASSERT_EQ(session.bind(std::string("bob@") + kDomain, p).result, LDAP_SUCCESS);
     const ad::PasswordPolicy policy =
         ad::read_password_policy(session, "CN=bob," + std::string(kUsersBase), kUsersBase);
     EXPECT_TRUE(policy.known);
-    EXPECT_EQ(8, policy.min_length);
+    EXPECT_EQ(policy.min_length, 8);
     EXPECT_TRUE(policy.complexity);
-    EXPECT_EQ(3, policy.history);
-    EXPECT_EQ(0, policy.min_age);
-    EXPECT_LT(0, policy.last_set);
+    EXPECT_EQ(policy.history, 3);
+    EXPECT_EQ(policy.min_age, 0);
+    EXPECT_GT(policy.last_set, 0);
 }
 
 // A user who must change her password first goes through the domain's
@@ -185,7 +187,7 @@ TEST(ActiveDirectorySlow, LinkLostWhileTheDomainIsAtWorkIsNeverNotChanged) {
     auto t = domain_transport(domain.toml_fields("kpasswd_server = \"127.0.0.1:" + std::to_string(relay.port()) +
                                                  "\"\nconnect_timeout = 2\nanswer_timeout = 6\n"));
     ASSERT_TRUE(t && t->in_use());
-    EXPECT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "Old.Pass1", "New.Pass1")));
+    EXPECT_EQ(hex(t->change_password("KIM", OT_USER, "Old.Pass1", "New.Pass1")), "0x0000");
     EXPECT_TRUE(eventually([&] { return domain.can_bind("kim", "New.Pass1"); }, 15s))
         << "the domain made the change";
 }
@@ -204,9 +206,9 @@ TEST(ActiveDirectoryLink, ControllerThatNeverAnswersIsNotInUseAndEndsInTime) {
                               ca.ca_file + "\"\nuser_base = \"" + kUsersBase + "\"\n" + quick);
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->in_use());
-    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("ANN", OT_USER, "Old.Pass1", "New.Pass1")));
+    EXPECT_EQ(hex(t->change_password("ANN", OT_USER, "Old.Pass1", "New.Pass1")), hex(NWE_CONN_DROPPED));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
-    EXPECT_LE(1u, silent.connections());
+    EXPECT_GE(silent.connections(), 1u);
 }
 
 }   // namespace

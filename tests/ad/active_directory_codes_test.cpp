@@ -35,11 +35,11 @@ TEST(ActiveDirectoryCodes, RefusedBindsByTheirData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const ldap::Answer bind{LDAP_INVALID_CREDENTIALS, PP_noError, prefix + c.text};
-        EXPECT_EQ(hex(c.code), hex(ad::bind_code(bind)));
-        EXPECT_EQ(c.must_change_first, ad::must_change_first(bind));
+        EXPECT_EQ(hex(ad::bind_code(bind)), hex(c.code));
+        EXPECT_EQ(ad::must_change_first(bind), c.must_change_first);
     }
-    EXPECT_EQ(hex(NWE_BAD_PASSWORD), hex(ad::bind_code({LDAP_INVALID_CREDENTIALS, PP_noError, "no data here"})));
-    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(ad::bind_code({LDAP_SERVER_DOWN, PP_noError, ""})));
+    EXPECT_EQ(hex(ad::bind_code({LDAP_INVALID_CREDENTIALS, PP_noError, "no data here"})), hex(NWE_BAD_PASSWORD));
+    EXPECT_EQ(hex(ad::bind_code({LDAP_SERVER_DOWN, PP_noError, ""})), hex(NWE_CONN_DROPPED));
 }
 
 TEST(ActiveDirectoryCodes, RefusedChangesByTheirLeadingCode) {
@@ -80,7 +80,7 @@ TEST(ActiveDirectoryCodes, RefusedChangesByTheirLeadingCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(hex(c.code), hex(ad::change_code({c.result, PP_noError, c.text})));
+        EXPECT_EQ(hex(ad::change_code({c.result, PP_noError, c.text})), hex(c.code));
     }
 }
 
@@ -119,18 +119,18 @@ TEST(ActiveDirectoryCodes, PolicyTellsWhyWindowsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(hex(c.code), hex(ad::restriction_code(windows, c.policy, c.password, "ALICE", now)));
+        EXPECT_EQ(hex(ad::restriction_code(windows, c.policy, c.password, "ALICE", now)), hex(c.code));
     }
     // Where the server names the reason (Samba), that decides.
-    EXPECT_EQ(hex(NWE_NO_ACCESS),
-              hex(ad::restriction_code("0000052D: Constraint violation - password is too young to change!", domain,
-                                       "Sh.rt99", "ALICE", now)));
+    EXPECT_EQ(hex(ad::restriction_code("0000052D: Constraint violation - password is too young to change!", domain,
+                                       "Sh.rt99", "ALICE", now)),
+              hex(NWE_NO_ACCESS));
 }
 
 TEST(ActiveDirectoryCodes, PasswordValueIsQuotedUtf16le) {
     std::string value;
     ad::quoted_utf16le("P\xe9x", value);   // Latin-1 é
-    EXPECT_EQ(std::string("\"\0P\0\xe9\0x\0\"\0", 10), value);
+    EXPECT_EQ(value, std::string("\"\0P\0\xe9\0x\0\"\0", 10));
 }
 
 }   // namespace

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "child_process.h"
+#include "listeners.h"
 #include "mit_realm.h"
-#include "program_runner.h"
+#include "run_change.h"
 #include "samba_domain.h"
 #include "slapd_fixture.h"
 
@@ -26,44 +27,12 @@ const std::string quick = "connect_timeout = 1\nanswer_timeout = 1\n";
 const std::string steady = "connect_timeout = 2\nanswer_timeout = 4\n";
 const std::string kOld = "Old.Pass1";
 
-std::string report(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "|";
-    return text;
-}
-
 std::string server_table(const std::string& name, const std::string& kind, const std::string& fields) {
     return "\n[[servers]]\nname = \"" + name + "\"\nkind = \"" + kind + "\"\n" + fields;
 }
 
-// Types the old password, the new one twice, presses Enter; notes the rows
-// and the report, and answers it with OK.
-RunResult run_change(const std::string& description, const std::string& old_password,
-                     const std::string& new_password) {
-    ::TempDir dir;
-    dir.write("network.toml", description);
-    RunOptions options;
-    options.config_path = dir.file("network.toml");
-    options.state_dir = dir.file("state");
-    options.timeout_seconds = 60;
-    std::vector<Step> steps;
-    steps.push_back([old_password, new_password](Script& s) {
-        std::string rows;
-        for (const std::string& row : s.list_rows())
-            rows += row + " ";
-        s.note("rows", rows);
-        s.fill_passwords(old_password, new_password, new_password);
-        s.key(VK_RETURN);
-    });
-    steps.push_back([](Script& s) {
-        const AlertView alert = s.alert();
-        s.check(alert.shown, "the report is up");
-        s.note("report", alert.text());
-        s.key(VK_RETURN);
-    });
-    return RunProgram(options, steps);
-}
+// A minute for a whole run: the domain controller is slow to start a change.
+const ChangeRun kPatient{.timeout_seconds = 60};
 
 // The users of every server: one per case of the table, and alice.
 const Lines kUsers = {"alice", "short", "again", "wrong", "young"};
@@ -141,7 +110,7 @@ protected:
     std::string accepting(const std::string& user, const std::string& password) {
         std::string where;
         const std::string dn = m_slapd.user_dn(user);
-        if (run_child({"ldapwhoami", "-x", "-H", m_slapd.uri(), "-D", dn, "-w", password}, {{}, "", ""}) == 0)
+        if (run_child({"ldapwhoami", "-x", "-H", m_slapd.uri(), "-D", dn, "-w", password}, {}) == 0)
             where += "FS1 ";
         if (m_realm.kinit(user, password)) where += "REALM1 ";
         if (with_domain() && m_domain.can_bind(user, password)) where += "AD1 ";
@@ -157,12 +126,12 @@ protected:
 };
 
 TEST_F(ProgramOnThreeKinds, OneChangeEverywhereAsTyped) {
-    const RunResult run = run_change(description("alice"), kOld, "New.Pass9x");
+    const RunResult run = run_change(description("alice"), kOld, "New.Pass9x", kPatient);
     ExpectNoFailures(run);
-    EXPECT_EQ(report(lines("Password Changed", "Password Changed", "Password Changed")), run.first("report"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ(all(), accepting("alice", "New.Pass9x")) << "the mixed case as typed";
-    EXPECT_EQ("", accepting("alice", kOld));
+    EXPECT_EQ(run.first("report"), report(lines("Password Changed", "Password Changed", "Password Changed")));
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(accepting("alice", "New.Pass9x"), all()) << "the mixed case as typed";
+    EXPECT_EQ(accepting("alice", kOld), "");
 }
 
 TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
@@ -180,18 +149,18 @@ TEST_F(ProgramOnThreeKinds, EachMappedAnswerOfEachKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunResult run = run_change(description(c.login), c.old_password, c.new_password);
+        const RunResult run = run_change(description(c.login), c.old_password, c.new_password, kPatient);
         ExpectNoFailures(run);
-        EXPECT_EQ(report(lines(c.line, c.line, c.line)), run.first("report")) << run.stderr_text;
-        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+        EXPECT_EQ(run.first("report"), report(lines(c.line, c.line, c.line))) << run.stderr_text;
+        EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
         // More wrong passwords would lock the domain's account out.
         if (c.login == "nobody" || c.login == "wrong") continue;
-        EXPECT_EQ(all(), accepting(c.login, c.old_password)) << "nothing changed";
+        EXPECT_EQ(accepting(c.login, c.old_password), all()) << "nothing changed";
         if (c.new_password != c.old_password) {
-            EXPECT_EQ("", accepting(c.login, c.new_password));
+            EXPECT_EQ(accepting(c.login, c.new_password), "");
         }
     }
-    EXPECT_EQ(all(), accepting("wrong", kOld)) << "nothing changed";
+    EXPECT_EQ(accepting("wrong", kOld), all()) << "nothing changed";
 }
 
 TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChange) {
@@ -201,10 +170,9 @@ TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChan
     // not listed. A second realm whose password service takes the request
     // and never answers: the change may yet be made there, and the line
     // claims neither.
-    SilentServer silent;
+    ListenerProcess silent;
     std::string error;
-    ::TempDir dir;
-    ASSERT_TRUE(silent.start("127.0.0.1", dir.file("silent.log"), error)) << error;
+    ASSERT_TRUE(silent.start(error)) << error;
     MitRealm second;
     RealmOptions options;
     options.realm = "SECOND.TEST";
@@ -225,17 +193,19 @@ TEST_F(ProgramOnThreeKinds, SilentServersOfEachKindGetTheirLinesAndTheOthersChan
                      "realm = \"SECOND.TEST\"\nkdc = \"127.0.0.1:" + std::to_string(second.kdc_port()) +
                          "\"\nkpasswd_server = \"127.0.0.1:" + port + "\"\nprincipal = \"name@REALM\"\n" + quick);
     const RunResult run =
-        run_change(description("alice", more, {"FS2", "REALM2", "AD2", "REALM3"}), kOld, "New.Pass9x");
+        run_change(description("alice", more, {"FS2", "REALM2", "AD2", "REALM3"}), kOld, "New.Pass9x", kPatient);
     ExpectNoFailures(run);
     Lines expected = lines("Password Changed", "Password Changed", "Password Changed");
     expected.push_back("Bindery Is Locked on FS2");
     expected.push_back("Bindery Is Locked on REALM2");
     expected.push_back("Password May Have Changed on REALM3");
-    EXPECT_EQ(report(expected), run.first("report"));
-    EXPECT_EQ(std::string("FS1 REALM1 ") + (with_domain() ? "AD1 " : "") + "FS2 REALM2 REALM3 ",
-              run.first("rows"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ(all(), accepting("alice", "New.Pass9x"));
+    EXPECT_EQ(run.first("report"), report(expected));
+    Lines rows = {"FS1", "REALM1"};
+    if (with_domain()) rows.push_back("AD1");
+    rows.insert(rows.end(), {"FS2", "REALM2", "REALM3"});
+    EXPECT_EQ(run.all("row"), rows);
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(accepting("alice", "New.Pass9x"), all());
     EXPECT_TRUE(second.kinit("alice", kOld)) << "the silent service never passed it on";
 }
 
@@ -263,11 +233,11 @@ TEST(ProgramOnPolicies, ClassesAndComplexityReadAsTooSimple) {
                        "]\n\n[[servers]]\nname = \"FS1\"\nbindery = [\"FS1\", \"REALM1\", \"AD1\"]\n";
     text += server_table("REALM1", "kerberos", realm.toml_fields("principal = \"name@REALM\"\n" + quick));
     if (with_domain) text += server_table("AD1", "active-directory", domain.toml_fields(steady));
-    const RunResult run = run_change(text, kOld, "lowercaseonly");
+    const RunResult run = run_change(text, kOld, "lowercaseonly", kPatient);
     ExpectNoFailures(run);
     std::string expected = "User Is Not Valid on FS1|Password Too Simple on REALM1|";
     if (with_domain) expected += "Password Too Simple on AD1|";
-    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
+    EXPECT_EQ(run.first("report"), expected) << run.stderr_text;
     EXPECT_TRUE(realm.kinit("alice", kOld)) << "nothing changed";
 }
 
@@ -324,12 +294,12 @@ TEST(ProgramOnSlowServers, LinksLostWhileTheServersAreAtWorkReadAsChanged) {
             server_table("AD1", "active-directory",
                          domain.toml_fields("kpasswd_server = \"127.0.0.1:" + std::to_string(to_domain.port()) +
                                             "\"\nconnect_timeout = 2\nanswer_timeout = 6\n"));
-    const RunResult run = run_change(text, kOld, "New.Pass9x");
+    const RunResult run = run_change(text, kOld, "New.Pass9x", kPatient);
     ExpectNoFailures(run);
     std::string expected = "Password Changed on FS1|Password Changed on REALM1|";
     if (with_domain) expected += "Password Changed on AD1|";
-    EXPECT_EQ(expected, run.first("report")) << run.stderr_text;
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ(run.first("report"), expected) << run.stderr_text;
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_TRUE(slapd.can_bind(slapd.user_dn("alice"), "New.Pass9x"));
     EXPECT_TRUE(realm.kinit("alice", "New.Pass9x"));
     if (with_domain) {

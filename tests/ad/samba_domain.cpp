@@ -1,21 +1,18 @@
 // The Samba domain fixture.
 #include "samba_domain.h"
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <glob.h>
 #include <ldap.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "child_process.h"
+#include "loopback.h"
 #include "slapd_fixture.h"
 
 namespace kelvora_test {
@@ -29,34 +26,22 @@ const char* const kAdminPassword = "Admin.Pass1";
 // Without a krb5.conf of the machine's or DNS: the domain is its own.
 const std::vector<std::string> kSambaEnvironment = {"KRB5_CONFIG=/nonexistent"};
 
-bool can_listen(const std::string& address, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<uint16_t>(port));
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    const bool ok = inet_pton(AF_INET, address.c_str(), &in.sin_addr) == 1 &&
-                    bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
-    close(fd);
-    return ok;
-}
-
-bool accepts(const std::string& address, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, address.c_str(), &in.sin_addr);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
-    close(fd);
-    return ok;
-}
-
 int samba_tool(const std::vector<std::string>& arguments, const std::string& log) {
     std::vector<std::string> argv = {"samba-tool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return run_child(argv, {kSambaEnvironment, "", log}, 60);
+    return run_child(argv, {.environment = kSambaEnvironment, .log = log}, 60);
+}
+
+// Runs samba-tool with each step's arguments in turn, its output to the
+// log; false at the first that fails, with the step and the log in error.
+bool samba_steps(const std::vector<std::vector<std::string>>& steps, const std::string& log, std::string& error) {
+    for (const auto& step : steps) {
+        if (samba_tool(step, log) != 0) {
+            error = "samba-tool " + step[0] + " " + step[1] + " failed: " + read_text(log);
+            return false;
+        }
+    }
+    return true;
 }
 
 // The DC's configuration: everything it writes under dir, so that two of
@@ -109,8 +94,14 @@ std::string samba_unavailable() {
     const bool vfs = glob("/usr/lib/*/samba/vfs/acl_xattr.so", 0, nullptr, &found) == 0;
     globfree(&found);
     if (!vfs) return "samba-vfs-modules is not installed (no acl_xattr.so): samba-tool cannot provision a domain";
-    if (!can_listen("127.0.0.2", 636))
-        return "cannot listen on 127.0.0.2:636 (AD's ports are fixed: this needs root or CAP_NET_BIND_SERVICE)";
+    // Another domain (another test's, run at the same time) may hold 636 on
+    // one address: any free one shows the privilege.
+    bool privileged = false;
+    for (int n = 2; n < 255 && !privileged; ++n)
+        privileged = can_listen("127.0.0." + std::to_string(n), 636);
+    if (!privileged)
+        return "cannot listen on port 636 of a loopback address (AD's ports are fixed: this needs root or "
+               "CAP_NET_BIND_SERVICE)";
     return "";
 }
 
@@ -138,13 +129,7 @@ bool provision_template(const std::string& dir, std::string& error) {
         {"domain", "passwordsettings", "pso", "create", "young", "1", db, conf, "--min-pwd-age=1",
          "--min-pwd-length=8", "--history-length=3", "--complexity=off"},
     };
-    for (const auto& step : steps) {
-        if (samba_tool(step, log) != 0) {
-            error = "samba-tool " + step[0] + " " + step[1] + " failed: " + read_text(log);
-            return false;
-        }
-    }
-    return true;
+    return samba_steps(steps, log, error);
 }
 
 bool SambaDomain::copy_template(std::string& error) {
@@ -153,7 +138,7 @@ bool SambaDomain::copy_template(std::string& error) {
         error = "no domain template in " + from + " (the ad_template test makes it)";
         return false;
     }
-    if (run_child({"cp", "-a", from + "/.", m_dir.path()}, {{}, "", ""}) != 0) {
+    if (run_child({"cp", "-a", from + "/.", m_dir.path()}, {}) != 0) {
         error = "cannot copy the domain template";
         return false;
     }
@@ -167,13 +152,7 @@ bool SambaDomain::add_user(const DomainUser& user, std::string& error) {
     if (user.must_change) steps.front().push_back("--must-change-at-next-login");
     if (user.disabled) steps.push_back({"user", "disable", user.name, db, conf});
     if (user.young) steps.push_back({"domain", "passwordsettings", "pso", "apply", "young", user.name, db, conf});
-    for (const auto& step : steps) {
-        if (samba_tool(step, log) != 0) {
-            error = "samba-tool " + step[0] + " " + step[1] + " failed: " + read_text(log);
-            return false;
-        }
-    }
-    return true;
+    return samba_steps(steps, log, error);
 }
 
 bool SambaDomain::claim_address(std::string& error) {
@@ -212,13 +191,10 @@ bool SambaDomain::start(const std::vector<DomainUser>& users, std::string& error
         chmod(script.c_str(), 0755);
     }
     if (options.complexity &&
-        samba_tool({"domain", "passwordsettings", "set", "-H" + m_dir.file("private/sam.ldb"),
-                    "--configfile=" + smb_conf(), "--complexity=on"},
-                   m_dir.file("users.log")) != 0) {
-        error =
-            "samba-tool domain passwordsettings set --complexity=on failed: " + read_text(m_dir.file("users.log"));
+        !samba_steps({{"domain", "passwordsettings", "set", "-H" + m_dir.file("private/sam.ldb"),
+                       "--configfile=" + smb_conf(), "--complexity=on"}},
+                     m_dir.file("users.log"), error))
         return false;
-    }
     for (const DomainUser& user : users)
         if (!add_user(user, error)) return false;
     if (!launch(error)) return false;
@@ -234,19 +210,17 @@ bool SambaDomain::launch(std::string& error) {
     // whose changes are slow must go on answering its KDC meanwhile.
     const std::string model = m_options.slow_change_ms > 0 ? "prefork" : "single";
     m_pid = start_child({"samba", "-i", "-M", model, "--configfile=" + smb_conf()},
-                        {kSambaEnvironment, "", m_dir.file("samba.out")});
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (child_ended(m_pid)) {
-            m_pid = -1;
-            error = "samba ended at start: " + read_text(m_dir.file("samba.out"));
-            return false;
-        }
-        if (accepts(m_address, 636) && accepts(m_address, 464) && can_bind("Administrator", kAdminPassword))
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    error = "samba did not answer over LDAPS: " + read_text(m_dir.file("samba.out"));
+                        {.environment = kSambaEnvironment, .log = m_dir.file("samba.out")});
+    const Started started = await_daemons(
+        {&m_pid},
+        [this] {
+            return accepts(m_address, 636) && accepts(m_address, 464) && can_bind("Administrator", kAdminPassword);
+        },
+        20s, 20ms);
+    if (started == Started::Answering) return true;
+    error =
+        std::string(started == Started::Ended ? "samba ended at start: " : "samba did not answer over LDAPS: ") +
+        read_text(m_dir.file("samba.out"));
     return false;
 }
 

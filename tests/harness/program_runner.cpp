@@ -159,6 +159,13 @@ std::string RunResult::first(const std::string& key) const {
     return it == notes.end() ? "" : it->second;
 }
 
+std::vector<std::string> RunResult::all(const std::string& key) const {
+    std::vector<std::string> values;
+    for (auto [it, end] = notes.equal_range(key); it != end; ++it)
+        values.push_back(it->second);
+    return values;
+}
+
 void Script::check(bool ok, const std::string& what) {
     if (!ok) send_line('F', what);
 }

@@ -83,7 +83,8 @@ struct RunResult {
     std::vector<std::string> failures;
     std::multimap<std::string, std::string> notes;
     std::string stderr_text;
-    std::string first(const std::string& key) const;   // the first note of that key, or ""
+    std::string first(const std::string& key) const;              // the first note of that key, or ""
+    std::vector<std::string> all(const std::string& key) const;   // every note of that key, in order
 };
 
 RunResult RunProgram(const RunOptions& options, std::vector<Step> steps);

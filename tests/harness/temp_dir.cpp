@@ -1,4 +1,4 @@
-// Temporary directories for tests.
+// Temporary directories and whole files for tests.
 #include "temp_dir.h"
 
 #include <cstdlib>
@@ -18,13 +18,26 @@ TempDir::~TempDir() {
 }
 
 void TempDir::write(const std::string& name, const std::string& content) const {
-    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-    out << content;
+    kelvora_test::write_text(file(name), content);
 }
 
 std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return kelvora_test::read_text(file(name));
 }
+
+namespace kelvora_test {
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+}   // namespace kelvora_test

@@ -1,5 +1,5 @@
 // A fresh temporary directory for a test, removed with all it holds when it
-// goes.
+// goes; and whole files read and written, as logs and descriptions are.
 #pragma once
 
 #include <string>
@@ -18,3 +18,12 @@ public:
 private:
     std::string m_path;
 };
+
+namespace kelvora_test {
+
+// The file's bytes; empty when it cannot be read.
+std::string read_text(const std::string& path);
+// Replaces the file's bytes; whether all were written.
+bool write_text(const std::string& path, const std::string& text);
+
+}   // namespace kelvora_test

@@ -10,18 +10,15 @@
 // realm by a helper process of their own.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "listeners.h"
 #include "mit_realm.h"
 #include "program_runner.h"
-#include "slapd_fixture.h"
 
 namespace kelvora_test {
 namespace {
@@ -59,10 +56,7 @@ std::size_t occurrences(const std::string& haystack, const std::string& needle) 
 
 // Adds the principal with the old password in a process of its own.
 bool add_user_apart(MitRealm& realm, const std::string& name) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(realm.add_user(name, kOld.unmasked()) ? 0 : 1);
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run_forked([&] { return realm.add_user(name, kOld.unmasked()) ? 0 : 1; }) == 0;
 }
 
 void type_masked(Script& s, const Masked& password) {
@@ -111,23 +105,20 @@ TEST(KeptPasswords, NoCopyOutlivesTheReport) {
         s.check(alert.shown, "the report is up");
         s.note("report", alert.text());
         sleep(1);
-        const std::string command =
-            "timeout 30 gcore -o " + core + " " + std::to_string(getpid()) + " >" + core + ".log 2>&1";
-        s.check(std::system(command.c_str()) == 0, "gcore took the dump");
-        std::ifstream in(core + "." + std::to_string(getpid()), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        s.note("old", std::to_string(occurrences(bytes.str(), kOld.unmasked())));
-        s.note("new", std::to_string(occurrences(bytes.str(), kNew.unmasked())));
+        const std::string pid = std::to_string(getpid());
+        s.check(run_child({"gcore", "-o", core, pid}, {.log = core + ".log"}, 30) == 0, "gcore took the dump");
+        const std::string bytes = read_text(core + "." + pid);
+        s.note("old", std::to_string(occurrences(bytes, kOld.unmasked())));
+        s.note("new", std::to_string(occurrences(bytes, kNew.unmasked())));
         s.key(VK_RETURN);
     });
     const RunResult run = RunProgram(options, steps);
     ExpectNoFailures(run);
-    EXPECT_NE(std::string::npos, run.first("report").find("on REALM1|")) << run.first("report");
+    EXPECT_NE(run.first("report").find("on REALM1|"), std::string::npos) << run.first("report");
     // Old Password holds the old one, New Password and Retype Password the
     // new one; nothing else may.
-    EXPECT_EQ("1", run.first("old"));
-    EXPECT_EQ("2", run.first("new"));
+    EXPECT_EQ(run.first("old"), "1");
+    EXPECT_EQ(run.first("new"), "2");
 }
 
 }   // namespace

@@ -3,25 +3,18 @@
 // shows which password really works.
 #include <gtest/gtest.h>
 
-#include "hex_code.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "answers.h"
+#include "child_process.h"
+#include "hex_code.h"
 #include "kerberos.h"
 #include "kerberos_exchange.h"
+#include "listeners.h"
+#include "loopback.h"
 #include "mit_realm.h"
-#include "slapd_fixture.h"
 
 namespace kelvora_test {
 namespace {
@@ -42,71 +35,6 @@ nwcalls::KerberosServer server_for(const MitRealm& realm, int kdc_port, int kpas
     c.answer_timeout = 1s;
     return server;
 }
-
-// A password service whose answers are lost: it passes each request on to
-// the real one and drops what comes back, so the change is made and the
-// client never hears of it.
-class SwallowingProxy {
-public:
-    ~SwallowingProxy() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        for (const pollfd& p : m_fds)
-            close(p.fd);
-    }
-
-    bool start(int target_port) {
-        m_target = target_port;
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        m_fds.push_back({fd, POLLIN, 0});
-        m_thread = std::thread([this] { serve(); });
-        return true;
-    }
-    int port() const { return m_port; }
-
-private:
-    int connect_target() const {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(m_target));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        return fd;
-    }
-
-    // Even entries after the listener are clients, each followed by its
-    // link to the real service.
-    void serve() {
-        while (!m_stop) {
-            if (poll(m_fds.data(), m_fds.size(), 20) <= 0) continue;
-            for (std::size_t i = 1; i < m_fds.size(); ++i) {
-                if (!(m_fds[i].revents & POLLIN)) continue;
-                char buffer[4096];
-                const ssize_t n = read(m_fds[i].fd, buffer, sizeof buffer);
-                if (n > 0 && i % 2 == 1 && write(m_fds[i + 1].fd, buffer, static_cast<std::size_t>(n)) < 0) {
-                }
-            }
-            if (m_fds[0].revents & POLLIN) {
-                m_fds.push_back({accept4(m_fds[0].fd, nullptr, nullptr, SOCK_CLOEXEC), POLLIN, 0});
-                m_fds.push_back({connect_target(), POLLIN, 0});
-            }
-        }
-    }
-
-    int m_target = 0, m_port = 0;
-    std::vector<pollfd> m_fds;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class KerberosRealm : public ::testing::Test {
 protected:
@@ -159,11 +87,11 @@ TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
         std::string upper = user;
         for (char& ch : upper)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)));
+        EXPECT_EQ(hex(t->change_password(upper, OT_USER, c.old_password, c.new_password)), hex(c.code));
         if (c.user.empty() || c.flags == "-allow_tix") continue;
-        EXPECT_EQ(!c.changed, m_realm.kinit(user, "Old.pass1")) << "the old password";
+        EXPECT_EQ(m_realm.kinit(user, "Old.pass1"), !c.changed) << "the old password";
         if (c.old_password != c.new_password) {
-            EXPECT_EQ(c.changed, m_realm.kinit(user, c.new_password)) << "the new password";
+            EXPECT_EQ(m_realm.kinit(user, c.new_password), c.changed) << "the new password";
         }
     }
 }
@@ -171,9 +99,9 @@ TEST_F(KerberosRealm, EachAnswerOfTheRealmHasItsCode) {
 TEST_F(KerberosRealm, EarlierPasswordIsAlreadyUsed) {
     ASSERT_TRUE(m_realm.add_user("kim", "First.pass1"));
     auto t = transport();
-    ASSERT_EQ("0x0000", hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")));
-    EXPECT_EQ(hex(nwcalls::NWE_PASSWORD_NOT_UNIQUE),
-              hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")));
+    ASSERT_EQ(hex(t->change_password("KIM", OT_USER, "First.pass1", "Second.pass2")), "0x0000");
+    EXPECT_EQ(hex(t->change_password("KIM", OT_USER, "Second.pass2", "First.pass1")),
+              hex(nwcalls::NWE_PASSWORD_NOT_UNIQUE));
     EXPECT_TRUE(m_realm.kinit("kim", "Second.pass2"));
 }
 
@@ -200,7 +128,7 @@ TEST_F(KerberosRealm, SilentServersEndInTimeAndNeverReadAsChanged) {
         auto t = nwcalls::make_kerberos_transport(server_for(m_realm, c.kdc, c.kpasswd));
         ASSERT_TRUE(t->in_use());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(hex(c.code), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_EQ(hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")), hex(c.code));
         // Each wait once: the answer timeout (1 s), and what settling needs.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
         EXPECT_TRUE(m_realm.kinit("lee", "Old.pass1"));
@@ -221,7 +149,7 @@ TEST_F(KerberosRealm, SilentFirstKdcLetsTheSecondChangeThePassword) {
     auto t = make_kerberos_transport(server);
     ASSERT_TRUE(t->in_use());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ("0x0000", hex(t->change_password("MAX", OT_USER, "Old.pass1", "New.pass1")));
+    EXPECT_EQ(hex(t->change_password("MAX", OT_USER, "Old.pass1", "New.pass1")), "0x0000");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_TRUE(m_realm.kinit("max", "New.pass1"));
 }
@@ -235,27 +163,30 @@ TEST_F(KerberosRealm, KdcTellsWhetherAPrincipalExistsWithoutAPassword) {
     ASSERT_TRUE(m_realm.kadmin("addprinc -pw Old.pass1 -policy strict nia"));   // no preauthentication
     const krb::KerberosConfig config = server_for(m_realm, m_realm.kdc_port(), m_realm.kpasswd_port()).config;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "mia@" + m_realm.realm()));
-        EXPECT_EQ(KRB5KDC_ERR_PREAUTH_REQUIRED, krb::principal_state(config, "nia@" + m_realm.realm()));
+        EXPECT_EQ(krb::principal_state(config, "mia@" + m_realm.realm()), KRB5KDC_ERR_PREAUTH_REQUIRED);
+        EXPECT_EQ(krb::principal_state(config, "nia@" + m_realm.realm()), KRB5KDC_ERR_PREAUTH_REQUIRED);
     }
-    EXPECT_EQ(KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN, krb::principal_state(config, "nobody@" + m_realm.realm()));
+    EXPECT_EQ(krb::principal_state(config, "nobody@" + m_realm.realm()), KRB5KDC_ERR_C_PRINCIPAL_UNKNOWN);
     EXPECT_TRUE(m_realm.kinit("mia", "Old.pass1")) << "not locked out";
     EXPECT_TRUE(m_realm.kinit("nia", "Old.pass1"));
     SilentListener silent;
     std::string error;
     ASSERT_TRUE(silent.start(error)) << error;
-    EXPECT_EQ(KRB5_KDC_UNREACH,
-              krb::principal_state(server_for(m_realm, silent.port(), m_realm.kpasswd_port()).config,
-                                   "mia@" + m_realm.realm()));
+    EXPECT_EQ(krb::principal_state(server_for(m_realm, silent.port(), m_realm.kpasswd_port()).config,
+                                   "mia@" + m_realm.realm()),
+              KRB5_KDC_UNREACH);
 }
 
 TEST_F(KerberosRealm, ChangeWhoseAnswerWasLostIsSettledAsMade) {
     ASSERT_TRUE(m_realm.add_user("ned", "Old.pass1"));
-    SwallowingProxy proxy;
-    ASSERT_TRUE(proxy.start(m_realm.kpasswd_port()));
+    // The password service's answers are lost: each request reaches it,
+    // the change is made, and the client never hears of it.
+    TcpRelay proxy(m_realm.kpasswd_port(), TcpRelay::Fault::EveryAnswerLost);
+    std::string error;
+    ASSERT_TRUE(proxy.start(error)) << error;
     auto t = make_kerberos_transport(server_for(m_realm, m_realm.kdc_port(), proxy.port()));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ("0x0000", hex(t->change_password("NED", OT_USER, "Old.pass1", "New.pass1")))
+    EXPECT_EQ(hex(t->change_password("NED", OT_USER, "Old.pass1", "New.pass1")), "0x0000")
         << "the new password opens the account: changed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     EXPECT_TRUE(m_realm.kinit("ned", "New.pass1"));
@@ -292,7 +223,7 @@ TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged
         std::string upper = c.user;
         for (char& ch : upper)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(hex(c.code), hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")));
+        EXPECT_EQ(hex(t->change_password(upper, OT_USER, "Old.pass1", "New.pass1")), hex(c.code));
         EXPECT_TRUE(eventually([&] { return realm.kinit(c.user, "New.pass1"); }, 10s))
             << "kadmind made the change";
     }
@@ -301,7 +232,7 @@ TEST(KerberosSlowRealm, LinkLostWhileThePasswordServiceIsAtWorkIsNeverNotChanged
 TEST_F(KerberosRealm, RealmWithoutAnswerAtStartIsNotInUse) {
     auto t = nwcalls::make_kerberos_transport(server_for(m_realm, free_loopback_port(), m_realm.kpasswd_port()));
     EXPECT_FALSE(t->in_use());
-    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")));
+    EXPECT_EQ(hex(t->change_password("LEE", OT_USER, "Old.pass1", "New.pass1")), hex(NWE_CONN_DROPPED));
 }
 
 }   // namespace

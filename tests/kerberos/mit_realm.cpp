@@ -1,56 +1,17 @@
 // The MIT realm fixture.
 #include "mit_realm.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "loopback.h"
 
 namespace kelvora_test {
 
-namespace {
-
 using namespace std::chrono_literals;
-
-// A loopback port free for both TCP and UDP when asked.
-int free_port() {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        const bool udp_free = bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(udp);
-        close(tcp);
-        if (port > 0 && udp_free) return port;
-    }
-    return 0;
-}
-
-bool answers_tcp(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
-}
-
-}   // namespace
 
 std::string MitRealm::environment_config() const {
     return "KRB5_CONFIG=" + krb5_conf();
@@ -79,9 +40,9 @@ bool MitRealm::start(const RealmOptions& options, std::string& error) {
 }
 
 bool MitRealm::launch(std::string& error) {
-    m_kdc_port = free_port();
-    m_kpasswd_port = free_port();
-    m_kadmin_port = free_port();
+    m_kdc_port = free_loopback_port(Protocols::TcpAndUdp);
+    m_kpasswd_port = free_loopback_port(Protocols::TcpAndUdp);
+    m_kadmin_port = free_loopback_port(Protocols::TcpAndUdp);
     const std::string d = dir();
     const std::string at = "127.0.0.1:";
     const std::string kdc = at + std::to_string(m_kdc_port), kpasswd = at + std::to_string(m_kpasswd_port),
@@ -101,28 +62,24 @@ bool MitRealm::launch(std::string& error) {
     write_text(d + "/kadm5.acl", "");
     if (access((d + "/stash").c_str(), F_OK) != 0 &&
         run_child({"kdb5_util", "create", "-s", "-P", "master-key", "-r", m_realm},
-                  {{environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf"}, "", d + "/kdb5_util.log"}) !=
-            0) {
+                  {.environment = {environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf"},
+                   .log = d + "/kdb5_util.log"}) != 0) {
         error = "kdb5_util create failed: " + read_text(d + "/kdb5_util.log");
         return false;
     }
-    const ChildOptions daemon{{environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf",
-                               "KELVORA_PWQUAL_DELAY_MS=" + std::to_string(m_slow_change_ms)},
-                              "",
-                              d + "/daemons.log"};
+    const ChildOptions daemon{.environment = {environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf",
+                                              "KELVORA_PWQUAL_DELAY_MS=" + std::to_string(m_slow_change_ms)},
+                              .log = d + "/daemons.log"};
     m_kdc = start_child({"krb5kdc", "-n", "-r", m_realm}, daemon);
     m_kadmind = start_child({"kadmind", "-nofork", "-r", m_realm}, daemon);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (child_ended(m_kdc) || child_ended(m_kadmind)) {
-            m_kdc = m_kadmind = -1;
-            error = "krb5kdc or kadmind ended at start: " + read_text(d + "/daemons.log");
-            return false;
-        }
-        if (answers_tcp(m_kdc_port) && answers_tcp(m_kpasswd_port)) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    error = "the realm's servers did not answer: " + read_text(d + "/daemons.log");
+    const Started started = await_daemons(
+        {&m_kdc, &m_kadmind},
+        [this] { return accepts("127.0.0.1", m_kdc_port) && accepts("127.0.0.1", m_kpasswd_port); }, 10s, 5ms);
+    if (started == Started::Answering) return true;
+    stop();
+    error = std::string(started == Started::Ended ? "krb5kdc or kadmind ended at start: "
+                                                  : "the realm's servers did not answer: ") +
+            read_text(d + "/daemons.log");
     return false;
 }
 
@@ -134,8 +91,8 @@ void MitRealm::stop() {
 bool MitRealm::kadmin(const std::string& query) {
     const std::string d = dir();
     return run_child({"kadmin.local", "-r", m_realm, "-q", query},
-                     {{environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf"}, "", d + "/kadmin.log"}) ==
-               0 &&
+                     {.environment = {environment_config(), "KRB5_KDC_PROFILE=" + d + "/kdc.conf"},
+                      .log = d + "/kadmin.log"}) == 0 &&
            read_text(d + "/kadmin.log").find("kadmin.local: ") == std::string::npos;
 }
 
@@ -146,7 +103,9 @@ bool MitRealm::add_user(const std::string& name, const std::string& password, co
 bool MitRealm::kinit(const std::string& name, const std::string& password) const {
     const std::string d = dir();
     return run_child({"kinit", name + "@" + m_realm},
-                     {{environment_config(), "KRB5CCNAME=MEMORY:kinit"}, password + "\n", d + "/kinit.log"}) == 0;
+                     {.environment = {environment_config(), "KRB5CCNAME=MEMORY:kinit"},
+                      .input = password + "\n",
+                      .log = d + "/kinit.log"}) == 0;
 }
 
 std::string MitRealm::toml_fields(const std::string& extra) const {

@@ -26,16 +26,16 @@ TEST(RealmDescription, KerberosTableAndItsDefaults) {
                  "principal = \"name/staff@REALM\"\nconnect_timeout = 2\nanswer_timeout = 0.5\n"),
         "net.toml", d, error))
         << error;
-    ASSERT_EQ(1u, d.kerberos_servers.size());
+    ASSERT_EQ(d.kerberos_servers.size(), 1u);
     const nwcalls::krb::KerberosConfig& c = d.kerberos_servers[0].config;
-    EXPECT_EQ("CORP.EXAMPLE", c.realm);
-    ASSERT_EQ(2u, c.kdcs.size());
-    EXPECT_EQ("kdc1.corp.example:88", c.kdcs[0].text());
-    EXPECT_EQ("10.0.0.2:1088", c.kdcs[1].text());
-    EXPECT_EQ("kdc1.corp.example:464", c.kpasswd_server.text()) << "the first KDC's host, port 464";
-    EXPECT_EQ(2000, c.connect_timeout.count());
-    EXPECT_EQ(500, c.answer_timeout.count());
-    EXPECT_EQ("alice/staff@CORP.EXAMPLE", nwcalls::krb::principal_for(c, "ALICE"));
+    EXPECT_EQ(c.realm, "CORP.EXAMPLE");
+    ASSERT_EQ(c.kdcs.size(), 2u);
+    EXPECT_EQ(c.kdcs[0].text(), "kdc1.corp.example:88");
+    EXPECT_EQ(c.kdcs[1].text(), "10.0.0.2:1088");
+    EXPECT_EQ(c.kpasswd_server.text(), "kdc1.corp.example:464") << "the first KDC's host, port 464";
+    EXPECT_EQ(c.connect_timeout.count(), 2000);
+    EXPECT_EQ(c.answer_timeout.count(), 500);
+    EXPECT_EQ(nwcalls::krb::principal_for(c, "ALICE"), "alice/staff@CORP.EXAMPLE");
 }
 
 TEST(RealmDescription, ActiveDirectoryTableAndItsDefaults) {
@@ -46,15 +46,15 @@ TEST(RealmDescription, ActiveDirectoryTableAndItsDefaults) {
                  "uri = \"ldaps://dc1.corp.example/\"\nuser_base = \"CN=Users,DC=corp,DC=example\"\n"),
         "net.toml", d, error))
         << error;
-    ASSERT_EQ(1u, d.active_directory_servers.size());
+    ASSERT_EQ(d.active_directory_servers.size(), 1u);
     const nwcalls::ActiveDirectoryConfig& c = d.active_directory_servers[0].config;
-    EXPECT_EQ("corp.example", c.domain) << "from the user base's DC= parts";
-    EXPECT_EQ("sAMAccountName", c.link.user_attribute);
-    EXPECT_EQ("CORP.EXAMPLE", c.kerberos.realm);
-    ASSERT_EQ(1u, c.kerberos.kdcs.size());
-    EXPECT_EQ("dc1.corp.example:88", c.kerberos.kdcs[0].text());
-    EXPECT_EQ("dc1.corp.example:464", c.kerberos.kpasswd_server.text());
-    EXPECT_EQ("ALICE@CORP.EXAMPLE", nwcalls::krb::principal_for(c.kerberos, "ALICE"));
+    EXPECT_EQ(c.domain, "corp.example") << "from the user base's DC= parts";
+    EXPECT_EQ(c.link.user_attribute, "sAMAccountName");
+    EXPECT_EQ(c.kerberos.realm, "CORP.EXAMPLE");
+    ASSERT_EQ(c.kerberos.kdcs.size(), 1u);
+    EXPECT_EQ(c.kerberos.kdcs[0].text(), "dc1.corp.example:88");
+    EXPECT_EQ(c.kerberos.kpasswd_server.text(), "dc1.corp.example:464");
+    EXPECT_EQ(nwcalls::krb::principal_for(c.kerberos, "ALICE"), "ALICE@CORP.EXAMPLE");
 }
 
 TEST(RealmDescription, BadTablesAreRefusedNamingTheField) {
@@ -95,18 +95,18 @@ TEST(RealmDescription, BadTablesAreRefusedNamingTheField) {
         Description d;
         std::string error;
         EXPECT_FALSE(nwcalls::read_description(document(c.kind, c.fields), "net.toml", d, error));
-        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(error, c.error);
     }
 }
 
 TEST(RealmDescription, NamesStayOneComponentOfOnePrincipal) {
     nwcalls::krb::KerberosConfig c;
     c.realm = "CORP.EXAMPLE";
-    EXPECT_EQ("ALICE@CORP.EXAMPLE", nwcalls::krb::principal_for(c, "ALICE"));
-    EXPECT_EQ("ADMIN\\/ROOT\\@EVIL@CORP.EXAMPLE", nwcalls::krb::principal_for(c, "ADMIN/ROOT@EVIL"));
+    EXPECT_EQ(nwcalls::krb::principal_for(c, "ALICE"), "ALICE@CORP.EXAMPLE");
+    EXPECT_EQ(nwcalls::krb::principal_for(c, "ADMIN/ROOT@EVIL"), "ADMIN\\/ROOT\\@EVIL@CORP.EXAMPLE");
     c.principal = "name@REALM";
-    EXPECT_EQ("a\\\\b@CORP.EXAMPLE", nwcalls::krb::principal_for(c, "A\\B"));
-    EXPECT_EQ("realm@CORP.EXAMPLE", nwcalls::krb::principal_for(c, "REALM")) << "the name is not read as a token";
+    EXPECT_EQ(nwcalls::krb::principal_for(c, "A\\B"), "a\\\\b@CORP.EXAMPLE");
+    EXPECT_EQ(nwcalls::krb::principal_for(c, "REALM"), "realm@CORP.EXAMPLE") << "the name is not read as a token";
 }
 
 TEST(RealmDescription, ProfileHoldsOnlyTheRealm) {
@@ -114,13 +114,12 @@ TEST(RealmDescription, ProfileHoldsOnlyTheRealm) {
     c.realm = "CORP.EXAMPLE";
     c.kdcs = {{"kdc1", 88}, {"[::1]", 1088}};
     c.kpasswd_server = {"kdc1", 464};
-    EXPECT_EQ(
-        "[libdefaults]\n default_realm = CORP.EXAMPLE\n dns_lookup_kdc = false\n dns_lookup_realm = false\n"
-        " dns_canonicalize_hostname = false\n rdns = false\n udp_preference_limit = 1\n noaddresses = true\n"
-        " allow_weak_crypto = false\n[realms]\n CORP.EXAMPLE = {\n  kdc = kdc1:88\n  primary_kdc = kdc1:88\n"
-        "  kdc = [::1]:1088\n  primary_kdc = [::1]:1088\n"
-        "  kpasswd_server = kdc1:464\n }\n",
-        nwcalls::krb::profile_text(c));
+    EXPECT_EQ(nwcalls::krb::profile_text(c),
+              "[libdefaults]\n default_realm = CORP.EXAMPLE\n dns_lookup_kdc = false\n dns_lookup_realm = false\n"
+              " dns_canonicalize_hostname = false\n rdns = false\n udp_preference_limit = 1\n noaddresses = true\n"
+              " allow_weak_crypto = false\n[realms]\n CORP.EXAMPLE = {\n  kdc = kdc1:88\n  primary_kdc = kdc1:88\n"
+              "  kdc = [::1]:1088\n  primary_kdc = [::1]:1088\n"
+              "  kpasswd_server = kdc1:464\n }\n");
 }
 
 }   // namespace

@@ -39,9 +39,10 @@ protected:
 
 TEST_F(DirectoryChange, SucceedsEverywhereAndTheNewPasswordBinds) {
     // "NEWÉTÉ9" in Latin-1: the server stores and checks it as UTF-8.
-    EXPECT_EQ(Codes({"0x0000", "0x0000", "0x0000"}), change_everywhere(m_transports, "ALICE", "ALICE1",
-                                                                       "NEW\xC9T\xC9"
-                                                                       "9"));
+    EXPECT_EQ(change_everywhere(m_transports, "ALICE", "ALICE1",
+                                "NEW\xC9T\xC9"
+                                "9"),
+              Codes({"0x0000", "0x0000", "0x0000"}));
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(server(i).can_bind(server(i).user_dn("alice"),
                                        "NEW\xC3\x89T\xC3\x89"
@@ -52,7 +53,7 @@ TEST_F(DirectoryChange, SucceedsEverywhereAndTheNewPasswordBinds) {
 }
 
 TEST_F(DirectoryChange, TooShortOnOneServerOnly) {
-    EXPECT_EQ(Codes({"0x0000", "0x89D8", "0x0000"}), change_everywhere(m_transports, "ALICE", "ALICE1", "SHORT6"));
+    EXPECT_EQ(change_everywhere(m_transports, "ALICE", "ALICE1", "SHORT6"), Codes({"0x0000", "0x89D8", "0x0000"}));
     EXPECT_TRUE(server(2).can_bind(server(2).user_dn("alice"), "ALICE1"));
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "SHORT6"));
 }
@@ -74,7 +75,7 @@ TEST_F(DirectoryChange, RefusalsChangeNothing) {
         {"new password too short everywhere", "ALICE", "ALICE1", "AB", {"0x89D8", "0x89D8", "0x89D8"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.codes, change_everywhere(m_transports, c.user, c.old_password, c.new_password)) << c.what;
+        EXPECT_EQ(change_everywhere(m_transports, c.user, c.old_password, c.new_password), c.codes) << c.what;
     for (int i = 1; i <= 3; ++i) {
         EXPECT_TRUE(server(i).can_bind(server(i).user_dn("alice"), "ALICE1")) << name(i);
         EXPECT_TRUE(server(i).can_bind(server(i).user_dn("carol"), "CAROL1")) << name(i);
@@ -82,25 +83,25 @@ TEST_F(DirectoryChange, RefusalsChangeNothing) {
 }
 
 TEST_F(DirectoryChange, WrongObjectTypeIsNoSuchObject) {
-    EXPECT_EQ("0x89FC", hex(m_transports[0]->change_password("ALICE", OT_FILE_SERVER, "ALICE1", "GOODPASS")));
+    EXPECT_EQ(hex(m_transports[0]->change_password("ALICE", OT_FILE_SERVER, "ALICE1", "GOODPASS")), "0x89FC");
 }
 
 TEST_F(DirectoryChange, ReusedPasswordIsRefusedWhereHistoryIsKept) {
     Transport& fs3 = *m_transports[2];
-    EXPECT_EQ("0x89D7", hex(fs3.change_password("ALICE", OT_USER, "ALICE1", "ALICE1"))) << "the current one";
-    ASSERT_EQ("0x0000", hex(fs3.change_password("ALICE", OT_USER, "ALICE1", "SECOND2")));
-    EXPECT_EQ("0x89D7", hex(fs3.change_password("ALICE", OT_USER, "SECOND2", "ALICE1"))) << "an earlier one";
+    EXPECT_EQ(hex(fs3.change_password("ALICE", OT_USER, "ALICE1", "ALICE1")), "0x89D7") << "the current one";
+    ASSERT_EQ(hex(fs3.change_password("ALICE", OT_USER, "ALICE1", "SECOND2")), "0x0000");
+    EXPECT_EQ(hex(fs3.change_password("ALICE", OT_USER, "SECOND2", "ALICE1")), "0x89D7") << "an earlier one";
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "SECOND2"));
     // FS1 keeps no history: going back is allowed there.
     Transport& fs1 = *m_transports[0];
-    ASSERT_EQ("0x0000", hex(fs1.change_password("ALICE", OT_USER, "ALICE1", "SECOND2")));
-    EXPECT_EQ("0x0000", hex(fs1.change_password("ALICE", OT_USER, "SECOND2", "ALICE1")));
+    ASSERT_EQ(hex(fs1.change_password("ALICE", OT_USER, "ALICE1", "SECOND2")), "0x0000");
+    EXPECT_EQ(hex(fs1.change_password("ALICE", OT_USER, "SECOND2", "ALICE1")), "0x0000");
 }
 
 TEST_F(DirectoryChange, ServerStoppedAfterStartUp) {
     server(2).stop();
-    EXPECT_EQ(Codes({"0x0000", hex(NWE_CONN_DROPPED), "0x0000"}),
-              change_everywhere(m_transports, "ALICE", "ALICE1", "GOODPASS"));
+    EXPECT_EQ(change_everywhere(m_transports, "ALICE", "ALICE1", "GOODPASS"),
+              Codes({"0x0000", hex(NWE_CONN_DROPPED), "0x0000"}));
     EXPECT_TRUE(m_transports[1]->in_use()) << "attachments do not change during the run";
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "GOODPASS"));
 }
@@ -113,10 +114,10 @@ TEST_F(DirectoryChange, ServerThatNeverAnswersLetsTheOthersChange) {
         "FS2", "uri = \"ldap://127.0.0.1:" + std::to_string(silent.port()) + "/\"\nuser_base = \"" +
                    server(2).people_base() + "\"\nserver_base = \"" + server(2).servers_base() + "\"\n" + quick);
     ASSERT_TRUE(m_transports[1]->in_use()) << "it accepts connections";
-    EXPECT_EQ(Codes({"0x0000", hex(NWE_CONN_DROPPED), "0x0000"}),
-              change_everywhere(m_transports, "ALICE", "ALICE1", "GOODPASS"));
+    EXPECT_EQ(change_everywhere(m_transports, "ALICE", "ALICE1", "GOODPASS"),
+              Codes({"0x0000", hex(NWE_CONN_DROPPED), "0x0000"}));
     nwcalls::ScannedObject object;
-    EXPECT_EQ(hex(NWE_TIMEOUT), hex(m_transports[1]->scan_object("*", OT_FILE_SERVER, 0, object)));
+    EXPECT_EQ(hex(m_transports[1]->scan_object("*", OT_FILE_SERVER, 0, object)), hex(NWE_TIMEOUT));
     EXPECT_TRUE(server(1).can_bind(server(1).user_dn("alice"), "GOODPASS"));
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "GOODPASS"));
 }
@@ -127,10 +128,10 @@ TEST(DirectoryAttach, UnreachableServerIsNotInUse) {
     auto transport = directory_transport("GONE", fields);
     ASSERT_TRUE(transport);
     EXPECT_FALSE(transport->in_use());
-    EXPECT_EQ("GONE", transport->server_name());
+    EXPECT_EQ(transport->server_name(), "GONE");
     nwcalls::ScannedObject object;
-    EXPECT_NE(0, transport->scan_object("*", OT_FILE_SERVER, 0, object));
-    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
+    EXPECT_NE(transport->scan_object("*", OT_FILE_SERVER, 0, object), 0);
+    EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")), hex(NWE_CONN_DROPPED));
 }
 
 }   // namespace

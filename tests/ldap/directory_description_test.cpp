@@ -36,18 +36,18 @@ TEST(DirectoryDescription, FullTableIsRead) {
                  "server_base = \"ou=servers,dc=fs1,dc=test\"\nconnect_timeout = 2\nanswer_timeout = 0.5\n"),
         "net.toml", d, error))
         << error;
-    ASSERT_EQ(1u, d.ldap_servers.size());
+    ASSERT_EQ(d.ldap_servers.size(), 1u);
     const LdapConfig& c = d.ldap_servers[0].config;
-    EXPECT_EQ("FS2", d.ldap_servers[0].name);
-    EXPECT_EQ("servers[2]", d.ldap_servers[0].where);
-    EXPECT_EQ("ldap://fs1.example:389/", c.uri);
+    EXPECT_EQ(d.ldap_servers[0].name, "FS2");
+    EXPECT_EQ(d.ldap_servers[0].where, "servers[2]");
+    EXPECT_EQ(c.uri, "ldap://fs1.example:389/");
     EXPECT_TRUE(c.start_tls);
-    EXPECT_EQ(ca, c.ca_file);
-    EXPECT_EQ("ou=people,dc=fs1,dc=test", c.user_base);
-    EXPECT_EQ("cn", c.user_attribute);
-    EXPECT_EQ("ou=servers,dc=fs1,dc=test", c.server_base);
-    EXPECT_EQ(2000, c.connect_timeout.count());
-    EXPECT_EQ(500, c.answer_timeout.count());
+    EXPECT_EQ(c.ca_file, ca);
+    EXPECT_EQ(c.user_base, "ou=people,dc=fs1,dc=test");
+    EXPECT_EQ(c.user_attribute, "cn");
+    EXPECT_EQ(c.server_base, "ou=servers,dc=fs1,dc=test");
+    EXPECT_EQ(c.connect_timeout.count(), 2000);
+    EXPECT_EQ(c.answer_timeout.count(), 500);
 }
 
 TEST(DirectoryDescription, DefaultsOfAMinimalTable) {
@@ -56,11 +56,11 @@ TEST(DirectoryDescription, DefaultsOfAMinimalTable) {
     ASSERT_TRUE(nwcalls::read_description(document(minimal), "net.toml", d, error)) << error;
     const LdapConfig& c = d.ldap_servers.at(0).config;
     EXPECT_FALSE(c.start_tls);
-    EXPECT_EQ("uid", c.user_attribute);
+    EXPECT_EQ(c.user_attribute, "uid");
     EXPECT_TRUE(c.server_base.empty());
     EXPECT_TRUE(c.ca_file.empty());
-    EXPECT_EQ(3000, c.connect_timeout.count());
-    EXPECT_EQ(5000, c.answer_timeout.count());
+    EXPECT_EQ(c.connect_timeout.count(), 3000);
+    EXPECT_EQ(c.answer_timeout.count(), 5000);
 }
 
 TEST(DirectoryDescription, AcceptedAddressesAndNames) {
@@ -118,7 +118,7 @@ TEST(DirectoryDescription, BadTablesNameTheField) {
             EXPECT_FALSE(nwcalls::read_description(document(c.fields, attached), "net.toml", d, error))
                 << "accepted:\n"
                 << c.fields;
-            EXPECT_EQ(0u, error.find("net.toml: servers[2]." + c.field)) << "error \"" << error << "\" for:\n"
+            EXPECT_EQ(error.find("net.toml: servers[2]." + c.field), 0u) << "error \"" << error << "\" for:\n"
                                                                          << c.fields;
         }
     }

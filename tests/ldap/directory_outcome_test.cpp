@@ -48,10 +48,10 @@ TEST(DirectoryStaleLink, ClosedLinksAreOpenedAfreshBeforeTheChange) {
         }
         // slapd looks for idle links about once a second.
         if (c.idle_timeout > 0) std::this_thread::sleep_for(std::chrono::seconds(c.idle_timeout) + 2500ms);
-        EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Fresh.Link9")));
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Fresh.Link9")), "0x0000");
         EXPECT_TRUE(server.can_bind(server.user_dn("alice"), "Fresh.Link9"));
         // A second change on the same link works as well: it was kept.
-        EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "Fresh.Link9", "Second.Time9")));
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "Fresh.Link9", "Second.Time9")), "0x0000");
     }
 }
 
@@ -85,10 +85,10 @@ TEST(DirectoryOutcome, LostAndFalseAnswersAreSettledByBinding) {
         auto transport = directory_transport(
             "FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() + "\"\n" + quick);
         ASSERT_TRUE(transport && transport->in_use());
-        EXPECT_EQ(hex(c.code), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Settled.9")));
-        EXPECT_EQ(c.changed, server.can_bind(server.user_dn("alice"), "Settled.9"));
-        EXPECT_EQ(!c.changed, server.can_bind(server.user_dn("alice"), "ALICE1"));
-        EXPECT_LE(2u, relay.connections()) << "the outcome is settled on a fresh connection";
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Settled.9")), hex(c.code));
+        EXPECT_EQ(server.can_bind(server.user_dn("alice"), "Settled.9"), c.changed);
+        EXPECT_EQ(server.can_bind(server.user_dn("alice"), "ALICE1"), !c.changed);
+        EXPECT_GE(relay.connections(), 2u) << "the outcome is settled on a fresh connection";
     }
 }
 
@@ -119,7 +119,7 @@ TEST(DirectoryOutcome, LinkLostWhileTheServerIsAtWorkIsNeverNotChanged) {
         auto transport = directory_transport(
             "FS1", "uri = \"" + relay.uri() + "\"\nuser_base = \"" + server.people_base() + "\"\n" + c.timeouts);
         ASSERT_TRUE(transport && transport->in_use());
-        EXPECT_EQ(hex(c.code), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Slow.Hash9")));
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Slow.Hash9")), hex(c.code));
         EXPECT_TRUE(eventually([&] { return server.can_bind(server.user_dn("alice"), "Slow.Hash9"); }, 10s))
             << "slapd made the change";
     }
@@ -139,8 +139,8 @@ TEST(DirectoryOutcome, UnansweredChangeCostsTheAnswerTimeoutOnce) {
                                        "\"\nconnect_timeout = 1\nanswer_timeout = 2\n");
     ASSERT_TRUE(transport && transport->in_use());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(hex(NWE_OUTCOME_UNKNOWN),
-              hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Never.Sent9")));
+    EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Never.Sent9")),
+              hex(NWE_OUTCOME_UNKNOWN));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
 }
 
@@ -168,9 +168,9 @@ TEST(DirectoryLookup, HiddenEntriesDoNotMakeAWrongPasswordAnUnknownUser) {
         ASSERT_TRUE(server.start(o, error)) << error;
         auto transport = directory_transport("FS1", server.toml_fields(quick));
         ASSERT_TRUE(transport && transport->in_use());
-        EXPECT_EQ(hex(c.code), hex(transport->change_password(c.name, OT_USER, "WRONG1", "Other.Pass9")));
+        EXPECT_EQ(hex(transport->change_password(c.name, OT_USER, "WRONG1", "Other.Pass9")), hex(c.code));
         // The access rule still lets the user change her own password.
-        EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Other.Pass9")));
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Other.Pass9")), "0x0000");
     }
 }
 

@@ -57,28 +57,28 @@ protected:
 };
 
 TEST_F(DirectoryRequester, ScanAttachAndChangeThroughTheLibrary) {
-    ASSERT_EQ("0x0000", hex(start()));
+    ASSERT_EQ(hex(start()), "0x0000");
     char login[NW_MAX_OBJECT_NAME_LEN];
     NWGETCONNECTIONINFORMATION(1, 1, login, nullptr, nullptr, nullptr);
-    EXPECT_STREQ("ALICE", login);
-    EXPECT_EQ(std::vector<std::string>({"FS1", "FS2", "FS3"}), scan());
+    EXPECT_STREQ(login, "ALICE");
+    EXPECT_EQ(scan(), std::vector<std::string>({"FS1", "FS2", "FS3"}));
     for (int i = 1; i <= 3; ++i) {
         NWCONN_HANDLE handle = 0;
-        ASSERT_EQ(0, NWGETCONNECTIONHANDLE(name(i).c_str(), 0, &handle, nullptr)) << name(i);
-        EXPECT_NE(0, NWISIDINUSE(handle)) << name(i);
+        ASSERT_EQ(NWGETCONNECTIONHANDLE(name(i).c_str(), 0, &handle, nullptr), 0) << name(i);
+        EXPECT_NE(NWISIDINUSE(handle), 0) << name(i);
     }
-    EXPECT_EQ("0x0000", hex(change("FS1", "ALICE1", "SHORT6")));
-    EXPECT_EQ("0x89D8", hex(change("FS2", "ALICE1", "SHORT6")));
-    EXPECT_EQ("0x0000", hex(change("FS3", "ALICE1", "SHORT6")));
+    EXPECT_EQ(hex(change("FS1", "ALICE1", "SHORT6")), "0x0000");
+    EXPECT_EQ(hex(change("FS2", "ALICE1", "SHORT6")), "0x89D8");
+    EXPECT_EQ(hex(change("FS3", "ALICE1", "SHORT6")), "0x0000");
     EXPECT_TRUE(server(1).can_bind(server(1).user_dn("alice"), "SHORT6"));
 }
 
 TEST_F(DirectoryRequester, UnreachableServerIsAttachedButNotInUse) {
     server(2).stop();
-    ASSERT_EQ("0x0000", hex(start()));
+    ASSERT_EQ(hex(start()), "0x0000");
     NWCONN_HANDLE handle = 0;
-    ASSERT_EQ(0, NWGETCONNECTIONHANDLE("FS2", 0, &handle, nullptr));
-    EXPECT_EQ(0, NWISIDINUSE(handle));
+    ASSERT_EQ(NWGETCONNECTIONHANDLE("FS2", 0, &handle, nullptr), 0);
+    EXPECT_EQ(NWISIDINUSE(handle), 0);
 }
 
 // The case-folding extension: an embedded server folds passwords to upper
@@ -97,22 +97,22 @@ TEST_F(DirectoryRequester, EachConnectionTellsWhetherItFoldsCase) {
     const std::string path = m_dir.path() + "/network.toml";
     std::ofstream(path) << text;
     setenv("NWCALLS_CONFIG", path.c_str(), 1);
-    ASSERT_EQ("0x0000", hex(NWCALLSINIT(nullptr, nullptr)));
+    ASSERT_EQ(hex(NWCALLSINIT(nullptr, nullptr)), "0x0000");
     const std::uint8_t expected[] = {1, 0, 0};   // HOME, FS2, FS3 (not in use)
     for (NWCONN_HANDLE handle = 1; handle <= 3; ++handle) {
         std::uint8_t folds = 7;
-        EXPECT_EQ("0x0000", hex(NWGETPASSWORDCASEFOLDING(handle, &folds))) << handle;
-        EXPECT_EQ(expected[handle - 1], folds) << handle;
+        EXPECT_EQ(hex(NWGETPASSWORDCASEFOLDING(handle, &folds)), "0x0000") << handle;
+        EXPECT_EQ(folds, expected[handle - 1]) << handle;
     }
     std::uint8_t folds = 7;
-    EXPECT_EQ(hex(NWE_INVALID_CONNECTION), hex(NWGETPASSWORDCASEFOLDING(4, &folds)));
-    EXPECT_EQ(hex(NWE_INVALID_CONNECTION), hex(NWGETPASSWORDCASEFOLDING(0, &folds)));
-    EXPECT_EQ(7, folds);
-    EXPECT_EQ(hex(NWE_PARAM_INVALID), hex(NWGETPASSWORDCASEFOLDING(1, nullptr)));
+    EXPECT_EQ(hex(NWGETPASSWORDCASEFOLDING(4, &folds)), hex(NWE_INVALID_CONNECTION));
+    EXPECT_EQ(hex(NWGETPASSWORDCASEFOLDING(0, &folds)), hex(NWE_INVALID_CONNECTION));
+    EXPECT_EQ(folds, 7);
+    EXPECT_EQ(hex(NWGETPASSWORDCASEFOLDING(1, nullptr)), hex(NWE_PARAM_INVALID));
 }
 
 TEST_F(DirectoryRequester, UnreachableHomeServerFailsTheStart) {
-    EXPECT_NE(0, start("ldap://127.0.0.1:" + std::to_string(free_loopback_port()) + "/"));
+    EXPECT_NE(start("ldap://127.0.0.1:" + std::to_string(free_loopback_port()) + "/"), 0);
 }
 
 }   // namespace

@@ -15,7 +15,7 @@ std::vector<std::string> scan_all(nwcalls::Transport& t, const std::string& patt
     for (std::uint32_t position = 0; position < 20; ++position) {
         if (t.scan_object(pattern, type, position, object) != 0) break;
         names.push_back(object.name);
-        EXPECT_EQ(OT_FILE_SERVER, object.type);
+        EXPECT_EQ(object.type, OT_FILE_SERVER);
     }
     return names;
 }
@@ -48,22 +48,22 @@ protected:
 TEST_F(DirectoryScan, ReturnsTheServersInTheOrderTheyWereAdded) {
     // A 48-byte name does not fit the program's buffer and a name beyond
     // Latin-1 has no 8-bit form: neither is listed. "ÉTÉ" comes as Latin-1.
-    EXPECT_EQ(Names({"ZETA", "FS1", "ALPHA", "FS12", std::string(47, 'L'), "\xC9T\xC9"}),
-              scan_all(*m_transport, "*", OT_FILE_SERVER));
-    EXPECT_EQ(scan_all(*m_transport, "*", OT_FILE_SERVER), scan_all(*m_transport, "*", OT_WILD));
+    EXPECT_EQ(scan_all(*m_transport, "*", OT_FILE_SERVER),
+              Names({"ZETA", "FS1", "ALPHA", "FS12", std::string(47, 'L'), "\xC9T\xC9"}));
+    EXPECT_EQ(scan_all(*m_transport, "*", OT_WILD), scan_all(*m_transport, "*", OT_FILE_SERVER));
 }
 
 TEST_F(DirectoryScan, PatternsAndTypesFilter) {
-    EXPECT_EQ(Names({"FS1", "FS12"}), scan_all(*m_transport, "fs*", OT_FILE_SERVER));
-    EXPECT_EQ(Names({"FS12"}), scan_all(*m_transport, "FS??", OT_FILE_SERVER));
-    EXPECT_EQ(Names({"\xC9T\xC9"}), scan_all(*m_transport, "\xE9*", OT_FILE_SERVER));
-    EXPECT_EQ(Names(), scan_all(*m_transport, "*", OT_USER));
+    EXPECT_EQ(scan_all(*m_transport, "fs*", OT_FILE_SERVER), Names({"FS1", "FS12"}));
+    EXPECT_EQ(scan_all(*m_transport, "FS??", OT_FILE_SERVER), Names({"FS12"}));
+    EXPECT_EQ(scan_all(*m_transport, "\xE9*", OT_FILE_SERVER), Names({"\xC9T\xC9"}));
+    EXPECT_EQ(scan_all(*m_transport, "*", OT_USER), Names());
 }
 
 TEST_F(DirectoryScan, EveryCallAfterTheEndFails) {
     nwcalls::ScannedObject object;
     for (std::uint32_t position = 6; position < 10; ++position)
-        EXPECT_EQ(hex(NWE_NO_MORE_ENTRIES), hex(m_transport->scan_object("*", OT_FILE_SERVER, position, object)))
+        EXPECT_EQ(hex(m_transport->scan_object("*", OT_FILE_SERVER, position, object)), hex(NWE_NO_MORE_ENTRIES))
             << "position " << position;
 }
 
@@ -71,7 +71,7 @@ TEST_F(DirectoryScan, ServerWithoutServerBaseListsNothing) {
     auto transport = directory_transport(
         "FS1", "uri = \"" + m_server.uri() + "\"\nuser_base = \"" + m_server.people_base() + "\"\n" + quick);
     ASSERT_TRUE(transport && transport->in_use());
-    EXPECT_EQ(Names(), scan_all(*transport, "*", OT_FILE_SERVER));
+    EXPECT_EQ(scan_all(*transport, "*", OT_FILE_SERVER), Names());
 }
 
 // A directory with more file servers than the scan keeps: the first 256 the
@@ -90,9 +90,9 @@ TEST(DirectoryScanLimit, KeepsTheFirst256Servers) {
     std::uint32_t count = 0;
     while (transport->scan_object("*", OT_FILE_SERVER, count, object) == 0)
         ++count;
-    EXPECT_EQ(256u, count);
-    ASSERT_EQ(0, transport->scan_object("*", OT_FILE_SERVER, 255, object));
-    EXPECT_EQ("S255", object.name);
+    EXPECT_EQ(count, 256u);
+    ASSERT_EQ(transport->scan_object("*", OT_FILE_SERVER, 255, object), 0);
+    EXPECT_EQ(object.name, "S255");
 }
 
 }   // namespace

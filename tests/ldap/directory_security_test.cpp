@@ -27,7 +27,7 @@ TEST(DirectoryTls, StartTlsWithTheServersCa) {
     auto transport = directory_transport("FS1", server.toml_fields(quick));
     ASSERT_TRUE(transport);
     ASSERT_TRUE(transport->in_use());
-    EXPECT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
+    EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")), "0x0000");
     EXPECT_TRUE(server.can_bind(server.user_dn("alice"), "GOODPASS"));
 }
 
@@ -61,7 +61,7 @@ TEST(DirectoryTls, FailedStartTlsNeverFallsBackToAClearLink) {
                                            "\"\nuser_base = \"" + server.people_base() + "\"\n" + quick);
         ASSERT_TRUE(transport) << c.what;
         EXPECT_FALSE(transport->in_use()) << c.what;
-        EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")))
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")), hex(NWE_CONN_DROPPED))
             << c.what;
     }
     EXPECT_TRUE(server.can_bind(server.user_dn("alice"), "ALICE1"));
@@ -78,14 +78,14 @@ TEST(DirectoryTls, ClearLinkToANonLoopbackAddressSendsNoPassword) {
         directory_transport("FAR", "uri = \"ldap://" + address + ":" + std::to_string(listener.port()) +
                                        "/\"\nuser_base = \"ou=people,dc=far\"\n" + quick);
     ASSERT_TRUE(transport && transport->in_use());
-    EXPECT_EQ(hex(nwcalls::NWE_INSECURE_LINK),
-              hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
+    EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")),
+              hex(nwcalls::NWE_INSECURE_LINK));
     // Let the listener take in whatever reached it before looking.
     for (int i = 0; i < 200 && listener.connections() == 0; ++i)
         std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(1u, listener.connections());
-    EXPECT_EQ(0u, listener.bytes_received()) << "something was sent over the clear link";
+    EXPECT_EQ(listener.connections(), 1u);
+    EXPECT_EQ(listener.bytes_received(), 0u) << "something was sent over the clear link";
 }
 
 TEST(DirectoryNames, MetacharactersReachNoOtherEntry) {
@@ -113,7 +113,7 @@ TEST(DirectoryNames, MetacharactersReachNoOtherEntry) {
         {"ALIC\\45)(UID=ALICE", "ALICE1"},   // a filter that would find ALICE
     };
     for (const auto& c : cases) {
-        EXPECT_EQ("0x89FC", hex(transport->change_password(c.name, OT_USER, c.old_password, "TAKEN9")))
+        EXPECT_EQ(hex(transport->change_password(c.name, OT_USER, c.old_password, "TAKEN9")), "0x89FC")
             << "name \"" << c.name << "\"";
     }
     EXPECT_TRUE(server.can_bind(server.user_dn("alice"), "ALICE1"));

@@ -72,12 +72,12 @@ TEST(DirectoryStall, EveryStallEndsInADroppedConnection) {
                                    "\nuser_base = \"ou=people,dc=fs1,dc=test\"\n" + quick;
         auto transport = directory_transport("FS1", fields);
         ASSERT_TRUE(transport);
-        EXPECT_EQ(c.in_use, transport->in_use());
-        EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
+        EXPECT_EQ(transport->in_use(), c.in_use);
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")), hex(NWE_CONN_DROPPED));
         if (!c.in_use) continue;
         // The failed session was closed: the next change connects again.
-        EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")));
-        EXPECT_EQ(2u, listener.connections());
+        EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "GOODPASS")), hex(NWE_CONN_DROPPED));
+        EXPECT_EQ(listener.connections(), 2u);
     }
 }
 

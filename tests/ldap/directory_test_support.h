@@ -1,5 +1,6 @@
 // Shared pieces of the directory transport's tests: the three file servers
-// of the workstation, each a slapd instance with its own password policy.
+// of the workstation, each a slapd instance with its own password policy,
+// and the stand-ins for servers that misbehave.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "child_process.h"
 #include "hex_code.h"
 #include "ldap_transport.h"
+#include "listeners.h"
+#include "loopback.h"
 #include "slapd_fixture.h"
 
 namespace kelvora_test {

@@ -5,20 +5,12 @@
 // a private HOME.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "directory_test_support.h"
 #include "hash.h"
 #include "nwcalls.h"
-
-extern char** environ;
 
 namespace kelvora_test {
 namespace {
@@ -39,41 +31,23 @@ TEST(DirectoryTlsChild, ChangeOnFs2) {
     std::ofstream(result) << hex(init) << " " << hex(change);
 }
 
-std::string read_all(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs the child case with this environment added; its standard error goes
-// to stderr_path. Returns the codes it wrote, "init change".
-std::string run_child(const std::vector<std::string>& variables, const std::string& result,
-                      const std::string& stderr_path) {
-    std::vector<std::string> env(variables);
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("LDAP", 0) != 0 && entry.rfind("HOME=", 0) != 0 && entry.rfind("NWCALLS_", 0) != 0)
-            env.push_back(entry);
-    }
-    env.push_back(std::string(kChildVariable) + "=" + result);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=DirectoryTlsChild.ChangeOnFs2";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return "not started";
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return read_all(result);
+// Runs the child case with this environment added to the test's own (less
+// its LDAP settings, HOME and the library's variables); its standard error
+// goes to stderr_path. Returns the codes it wrote, "init change", or why
+// there are none.
+std::string run_child_case(const std::vector<std::string>& variables, const std::string& result,
+                           const std::string& stderr_path) {
+    std::vector<std::string> environment(variables);
+    environment.push_back(std::string(kChildVariable) + "=" + result);
+    write_text(result, "");
+    write_text(stderr_path, "");
+    const int status = run_child({"/proc/self/exe", "--gtest_filter=DirectoryTlsChild.ChangeOnFs2"},
+                                 {.environment = environment,
+                                  .log = stderr_path,
+                                  .output = "/dev/null",
+                                  .unset = {"LDAP*", "HOME", "NWCALLS_*"}});
+    const std::string codes = read_text(result);
+    return codes.empty() ? "no codes, exit status " + std::to_string(status) : codes;
 }
 
 class DirectoryTlsSettings : public ::testing::Test {
@@ -103,10 +77,10 @@ protected:
             quick;
         m_dir.write("network.toml", description);
         const std::string codes =
-            run_child({"HOME=" + m_dir.path(), "LDAPTLS_REQCERT=never", "LDAPTLS_CACERT=" + m_ca.ca_file,
-                       "NWCALLS_CONFIG=" + m_dir.file("network.toml"), "XDG_STATE_HOME=" + m_dir.path()},
-                      m_dir.file("result"), m_dir.file("stderr"));
-        stderr_text = read_all(m_dir.file("stderr"));
+            run_child_case({"HOME=" + m_dir.path(), "LDAPTLS_REQCERT=never", "LDAPTLS_CACERT=" + m_ca.ca_file,
+                            "NWCALLS_CONFIG=" + m_dir.file("network.toml"), "XDG_STATE_HOME=" + m_dir.path()},
+                           m_dir.file("result"), m_dir.file("stderr"));
+        stderr_text = read_text(m_dir.file("stderr"));
         return codes;
     }
 
@@ -127,21 +101,21 @@ TEST_F(DirectoryTlsSettings, UntrustedCertificatesNeverGetThePassword) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string stderr_text;
-        EXPECT_EQ(c.codes, change_with(c.ca_line, stderr_text)) << stderr_text;
+        EXPECT_EQ(change_with(c.ca_line, stderr_text), c.codes) << stderr_text;
         EXPECT_TRUE(m_server.can_bind(m_server.user_dn("alice"), "ALICE1")) << "the password was changed";
     }
 }
 
 TEST_F(DirectoryTlsSettings, ACaFileThatDoesNotLoadIsABadDescription) {
     std::string stderr_text;
-    EXPECT_EQ("0x88FF 0xFFFF", change_with("ca_file = \"" + m_dir.file("garbage.pem") + "\"\n", stderr_text));
-    EXPECT_NE(std::string::npos, stderr_text.find("servers[2].ca_file: cannot be loaded")) << stderr_text;
+    EXPECT_EQ(change_with("ca_file = \"" + m_dir.file("garbage.pem") + "\"\n", stderr_text), "0x88FF 0xFFFF");
+    EXPECT_NE(stderr_text.find("servers[2].ca_file: cannot be loaded"), std::string::npos) << stderr_text;
     EXPECT_TRUE(m_server.can_bind(m_server.user_dn("alice"), "ALICE1"));
 }
 
 TEST_F(DirectoryTlsSettings, TheServersOwnCaStillWorks) {
     std::string stderr_text;
-    EXPECT_EQ("0x0000 0x0000", change_with("ca_file = \"" + m_ca.ca_file + "\"\n", stderr_text)) << stderr_text;
+    EXPECT_EQ(change_with("ca_file = \"" + m_ca.ca_file + "\"\n", stderr_text), "0x0000 0x0000") << stderr_text;
     EXPECT_TRUE(m_server.can_bind(m_server.user_dn("alice"), "Leaked.Pass9"));
 }
 

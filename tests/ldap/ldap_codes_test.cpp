@@ -53,7 +53,7 @@ TEST(LdapCodes, AnswersMapToTheNearestLine) {
         {{LDAP_CONNECT_ERROR, PP_noError, ""}, NWE_CONN_DROPPED},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hex(c.code), hex(change_code(c.answer)))
+        EXPECT_EQ(hex(change_code(c.answer)), hex(c.code))
             << "result " << c.answer.result << ", policy " << c.answer.policy << ", text \"" << c.answer.text
             << "\"";
     }
@@ -62,11 +62,11 @@ TEST(LdapCodes, AnswersMapToTheNearestLine) {
 TEST(LdapCodes, ClientSideCodesReadAsAServerThatCannotChangeNow) {
     // The program reads the low byte only: 0xFE is its "Bindery Is Locked"
     // line, the one that says nothing was changed there.
-    EXPECT_EQ(0xFE, change_code({LDAP_TIMEOUT, PP_noError, ""}) & 0xFF);
-    EXPECT_EQ(0xFE, change_code({LDAP_SERVER_DOWN, PP_noError, ""}) & 0xFF);
-    EXPECT_EQ(0xF8, NWE_INSECURE_LINK & 0xFF);
-    EXPECT_EQ(hex(NWE_TIMEOUT), hex(link_code(LDAP_TIMEOUT)));
-    EXPECT_EQ(hex(NWE_CONN_DROPPED), hex(link_code(LDAP_SERVER_DOWN)));
+    EXPECT_EQ(change_code({LDAP_TIMEOUT, PP_noError, ""}) & 0xFF, 0xFE);
+    EXPECT_EQ(change_code({LDAP_SERVER_DOWN, PP_noError, ""}) & 0xFF, 0xFE);
+    EXPECT_EQ(NWE_INSECURE_LINK & 0xFF, 0xF8);
+    EXPECT_EQ(hex(link_code(LDAP_TIMEOUT)), hex(NWE_TIMEOUT));
+    EXPECT_EQ(hex(link_code(LDAP_SERVER_DOWN)), hex(NWE_CONN_DROPPED));
 }
 
 }   // namespace

@@ -14,10 +14,10 @@ TEST(LdapText, Latin1RoundTripsThroughUtf8) {
     std::string utf8, back;
     latin1_to_utf8(all, utf8);
     ASSERT_TRUE(utf8_to_latin1(utf8, back));
-    EXPECT_EQ(all, back);
+    EXPECT_EQ(back, all);
     std::string e_acute;
     latin1_to_utf8("\xC9", e_acute);
-    EXPECT_EQ("\xC3\x89", e_acute);
+    EXPECT_EQ(e_acute, "\xC3\x89");
 }
 
 TEST(LdapText, Utf8BeyondLatin1OrMalformedIsRefused) {
@@ -47,14 +47,14 @@ TEST(LdapText, DnValueEscapingLeavesOneValue) {
         {"\xC3\x89T\xC3\x89", "\xC3\x89T\xC3\x89"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.out, escape_dn_value(c.in)) << "for \"" << c.in << "\"";
+        EXPECT_EQ(escape_dn_value(c.in), c.out) << "for \"" << c.in << "\"";
 }
 
 TEST(LdapText, FilterValueEscapingRemovesMeaning) {
-    EXPECT_EQ("A\\29\\28UID=B", escape_filter_value("A)(UID=B"));
-    EXPECT_EQ("ALIC\\5c45", escape_filter_value("ALIC\\45"));
-    EXPECT_EQ("\\2a\\28\\29\\5c\\00X", escape_filter_value(std::string("*()\\\0X", 6)));
-    EXPECT_EQ("ALICE", escape_filter_value("ALICE"));
+    EXPECT_EQ(escape_filter_value("A)(UID=B"), "A\\29\\28UID=B");
+    EXPECT_EQ(escape_filter_value("ALIC\\45"), "ALIC\\5c45");
+    EXPECT_EQ(escape_filter_value(std::string("*()\\\0X", 6)), "\\2a\\28\\29\\5c\\00X");
+    EXPECT_EQ(escape_filter_value("ALICE"), "ALICE");
 }
 
 }   // namespace

@@ -13,11 +13,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "directory_test_support.h"
 #include "nwcalls.h"
@@ -58,37 +56,29 @@ struct Start {
 Start start_logged(const std::string& work, const std::string& description) {
     std::ofstream(work + "/network.toml") << description;
     const std::string err = work + "/stderr", log = work + "/syslog", code = work + "/code";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int log_socket = -1;
-        if (!private_dev_log(work, log_socket)) _exit(77);
-        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        setenv("NWCALLS_CONFIG", (work + "/network.toml").c_str(), 1);
-        unsetenv("NWCALLS_SYSTEM_LOG");
-        char text[16];
-        std::snprintf(text, sizeof text, "0x%04X", NWCALLSINIT(nullptr, nullptr));
-        std::ofstream(code) << text;
-        std::ofstream out(log);
-        char datagram[4096];
-        for (ssize_t n; (n = recv(log_socket, datagram, sizeof datagram, 0)) > 0;)
-            out << std::string(datagram, static_cast<std::size_t>(n)) << "\n";
-        out.flush();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = run_forked(
+        [&] {
+            int log_socket = -1;
+            if (!private_dev_log(work, log_socket)) return 77;
+            const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            setenv("NWCALLS_CONFIG", (work + "/network.toml").c_str(), 1);
+            unsetenv("NWCALLS_SYSTEM_LOG");
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%04X", NWCALLSINIT(nullptr, nullptr));
+            std::ofstream(code) << text;
+            std::ofstream out(log);
+            char datagram[4096];
+            for (ssize_t n; (n = recv(log_socket, datagram, sizeof datagram, 0)) > 0;)
+                out << std::string(datagram, static_cast<std::size_t>(n)) << "\n";
+            return 0;
+        },
+        60);
     Start s;
-    s.skipped = WIFEXITED(status) && WEXITSTATUS(status) == 77;
-    auto read = [](const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    s.code = read(code);
-    s.stderr_text = read(err);
-    s.system_log = read(log);
+    s.skipped = status == 77;
+    s.code = read_text(code);
+    s.stderr_text = read_text(err);
+    s.system_log = read_text(log);
     return s;
 }
 
@@ -130,7 +120,7 @@ TEST(LeftOut, EachServerLeftOutAtStartHasItsLine) {
         quick;
     const Start s = start_logged(dir.path(), text);
     if (s.skipped) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ("0x0000", s.code) << s.stderr_text;
+    EXPECT_EQ(s.code, "0x0000") << s.stderr_text;
     struct Case {
         const char* server;
         const char* reason;
@@ -144,13 +134,13 @@ TEST(LeftOut, EachServerLeftOutAtStartHasItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const std::string line = std::string("nwcalls: ") + c.server + ": left out at start: " + c.reason;
-        EXPECT_EQ(1u, count(s.stderr_text, line)) << s.stderr_text;
-        EXPECT_EQ(1u, count(s.system_log, line)) << s.system_log;
+        EXPECT_EQ(count(s.stderr_text, line), 1u) << s.stderr_text;
+        EXPECT_EQ(count(s.system_log, line), 1u) << s.system_log;
     }
-    EXPECT_EQ(0u, count(s.stderr_text, "FS1")) << "the home answered";
-    EXPECT_NE(std::string::npos, s.system_log.find("kelvora-lite["))
+    EXPECT_EQ(count(s.stderr_text, "FS1"), 0u) << "the home answered";
+    EXPECT_NE(s.system_log.find("kelvora-lite["), std::string::npos)
         << "under the program's ident: " << s.system_log;
-    EXPECT_EQ(4u, count(s.system_log, "left out at start")) << s.system_log;
+    EXPECT_EQ(count(s.system_log, "left out at start"), 4u) << s.system_log;
 }
 
 }   // namespace

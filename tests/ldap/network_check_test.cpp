@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "directory_test_support.h"
@@ -27,13 +26,6 @@ Checked check(const std::string& path) {
         &c.lines);
     unsetenv("NWCALLS_CONFIG");
     return c;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string all(const std::vector<std::string>& lines) {

@@ -3,21 +3,13 @@
 // Each server's policy decides its line; binds afterwards show what changed.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #include "directory_test_support.h"
-#include "program_runner.h"
+#include "run_change.h"
 
 namespace kelvora_test {
 namespace {
@@ -44,83 +36,6 @@ std::string workstation(const std::string& login, const std::array<std::string, 
     for (int i = 0; i < 3; ++i)
         text += "\n[[servers]]\nname = \"FS" + std::to_string(i + 1) + "\"\nkind = \"directory\"\n" + fields[i];
     return text;
-}
-
-// The report as the alert box shows it: one line per server, each ending in
-// "|", so the last line is empty.
-std::string report(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "|";
-    return text;
-}
-
-enum class Answer { Ok, TryAgain };
-
-// Runs the program on the description: types the old password, the new one
-// twice (directory servers get them exactly as typed), presses Enter in the retype
-// field, notes the rows, the report and what reached the library, and
-// answers the report. Notes "after focus" only when the program goes on
-// after the report. before runs once start-up is over.
-RunResult run_change(const std::string& description, const std::string& old_password,
-                     const std::string& new_password, Answer answer = Answer::Ok, const Step& before = {}) {
-    ::TempDir dir;
-    dir.write("network.toml", description);
-    RunOptions options;
-    options.config_path = dir.file("network.toml");
-    options.state_dir = dir.file("state");
-    options.timeout_seconds = 40;
-    std::vector<Step> steps;
-    if (before) steps.push_back(before);
-    steps.push_back([old_password, new_password](Script& s) {
-        for (const std::string& row : s.list_rows())
-            s.note("row", row);
-        s.fill_passwords(old_password, new_password, new_password);
-        s.key(VK_RETURN);
-    });
-    steps.push_back([answer](Script& s) {
-        const AlertView alert = s.alert();
-        s.check(alert.shown, "the report is up");
-        s.note("report", alert.text());
-        s.note("captions", alert.caption_text());
-        for (const nwcalls::TraceEntry& e : s.calls("NWCHANGEOBJECTPASSWORD"))
-            s.note("change", e.name + " " + hex(e.code));
-        if (answer == Answer::Ok)
-            s.key(VK_RETURN);
-        else
-            s.click_alert_button(2);
-    });
-    steps.push_back([](Script& s) {
-        s.note("after focus", s.focus());
-        s.note("after alert", s.alert().shown ? "yes" : "no");
-        s.key(VK_ESCAPE);
-    });
-    return RunProgram(options, steps);
-}
-
-std::vector<std::string> notes(const RunResult& run, const std::string& key) {
-    std::vector<std::string> values;
-    for (auto [it, end] = run.notes.equal_range(key); it != end; ++it)
-        values.push_back(it->second);
-    return values;
-}
-
-// Waits (a few seconds at most) until nothing accepts connections on the port.
-bool port_closed(int port) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-        close(fd);
-        if (refused) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
 }
 
 // The three file servers of directory_test_support.h (FS1 minimum 4 and the
@@ -176,34 +91,34 @@ TEST_F(ProgramOnDirectories, ChangedEverywhereAndOkEndsTheProgram) {
     // as UTF-8.
     RunResult run = run_change(all_three("alice"), "ALICE1", "Mixed.Case9\xe9");
     ExpectNoFailures(run);
-    EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row"));
-    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}),
-              run.first("report"));
-    EXPECT_EQ("OK", run.first("captions"));
-    EXPECT_EQ(Lines({"ALICE 0x0000", "ALICE 0x0000", "ALICE 0x0000"}), notes(run, "change"))
+    EXPECT_EQ(run.all("row"), Lines({"FS1", "FS2", "FS3"}));
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}));
+    EXPECT_EQ(run.first("captions"), "OK");
+    EXPECT_EQ(run.all("change"), Lines({"ALICE 0x0000", "ALICE 0x0000", "ALICE 0x0000"}))
         << "the name reaches the library upper-cased, once per server";
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ("", run.first("after focus")) << "OK must end the program";
-    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "Mixed.Case9\xc3\xa9"));
-    EXPECT_EQ("", binding("alice", "MIXED.CASE9\xc3\x89")) << "not upper-cased";
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(run.first("after focus"), "") << "OK must end the program";
+    EXPECT_EQ(binding("alice", "Mixed.Case9\xc3\xa9"), "FS1 FS2 FS3");
+    EXPECT_EQ(binding("alice", "MIXED.CASE9\xc3\x89"), "") << "not upper-cased";
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ("dn:" + server(i).user_dn("alice"),
-                  server(i).whoami(server(i).user_dn("alice"), "Mixed.Case9\xc3\xa9"));
-    EXPECT_EQ("", binding("alice", "ALICE1")) << "the old password still binds";
-    EXPECT_EQ("FS1 FS2 FS3", admin_binding("ADMIN1"));
+        EXPECT_EQ(server(i).whoami(server(i).user_dn("alice"), "Mixed.Case9\xc3\xa9"),
+                  "dn:" + server(i).user_dn("alice"));
+    EXPECT_EQ(binding("alice", "ALICE1"), "") << "the old password still binds";
+    EXPECT_EQ(admin_binding("ADMIN1"), "FS1 FS2 FS3");
 }
 
 TEST_F(ProgramOnDirectories, TooShortOnOneServerAndTryAgainGoesOn) {
-    RunResult run = run_change(all_three("ALICE"), "ALICE1", "short6", Answer::TryAgain);
+    RunResult run = run_change(all_three("ALICE"), "ALICE1", "short6", {.answer = Answer::TryAgain});
     ExpectNoFailures(run);
-    EXPECT_EQ(report({"Password Changed on FS1", "Password Too Short on FS2", "Password Changed on FS3"}),
-              run.first("report"));
-    EXPECT_EQ("OK | Try Again", run.first("captions"));
-    EXPECT_EQ("OldPasswordEdit", run.first("after focus")) << "Try Again must keep the program running";
-    EXPECT_EQ("no", run.first("after alert"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ("FS1 FS3", binding("alice", "short6"));
-    EXPECT_EQ("FS2", binding("alice", "ALICE1"));
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Password Too Short on FS2", "Password Changed on FS3"}));
+    EXPECT_EQ(run.first("captions"), "OK | Try Again");
+    EXPECT_EQ(run.first("after focus"), "OldPasswordEdit") << "Try Again must keep the program running";
+    EXPECT_EQ(run.first("after alert"), "no");
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(binding("alice", "short6"), "FS1 FS3");
+    EXPECT_EQ(binding("alice", "ALICE1"), "FS2");
 }
 
 TEST_F(ProgramOnDirectories, EarlierPasswordIsAlreadyUsedWhereHistoryIsKept) {
@@ -211,18 +126,18 @@ TEST_F(ProgramOnDirectories, EarlierPasswordIsAlreadyUsedWhereHistoryIsKept) {
     for (int i = 1; i <= 3; ++i) {
         auto transport = directory_transport(name(i), server(i).toml_fields(quick));
         ASSERT_TRUE(transport && transport->in_use());
-        ASSERT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "ALICE1", "FIRSTPW99"))) << name(i);
-        ASSERT_EQ("0x0000", hex(transport->change_password("ALICE", OT_USER, "FIRSTPW99", "SECONDPW9")))
+        ASSERT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "FIRSTPW99")), "0x0000") << name(i);
+        ASSERT_EQ(hex(transport->change_password("ALICE", OT_USER, "FIRSTPW99", "SECONDPW9")), "0x0000")
             << name(i);
     }
     RunResult run = run_change(all_three("ALICE"), "SECONDPW9", "FIRSTPW99");
     ExpectNoFailures(run);
-    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Already Used on FS3"}),
-              run.first("report"));
-    EXPECT_EQ("OK | Try Again", run.first("captions"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ("FS1 FS2", binding("alice", "FIRSTPW99"));
-    EXPECT_EQ("FS3", binding("alice", "SECONDPW9"));
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Password Changed on FS2", "Password Already Used on FS3"}));
+    EXPECT_EQ(run.first("captions"), "OK | Try Again");
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(binding("alice", "FIRSTPW99"), "FS1 FS2");
+    EXPECT_EQ(binding("alice", "SECONDPW9"), "FS3");
 }
 
 TEST_F(ProgramOnDirectories, RefusedEverywhereChangesNothing) {
@@ -241,13 +156,13 @@ TEST_F(ProgramOnDirectories, RefusedEverywhereChangesNothing) {
         SCOPED_TRACE(c.what);
         RunResult run = run_change(all_three(c.login), c.old_password, "goodpass9");
         ExpectNoFailures(run);
-        EXPECT_EQ(report({c.line + name(1), c.line + name(2), c.line + name(3)}), run.first("report"));
-        EXPECT_EQ("OK | Try Again", run.first("captions"));
-        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+        EXPECT_EQ(run.first("report"), report({c.line + name(1), c.line + name(2), c.line + name(3)}));
+        EXPECT_EQ(run.first("captions"), "OK | Try Again");
+        EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
     }
-    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "ALICE1"));
-    EXPECT_EQ("FS1 FS2 FS3", binding("carol", "CAROL1"));
-    EXPECT_EQ("", binding("alice", "goodpass9") + binding("carol", "goodpass9"));
+    EXPECT_EQ(binding("alice", "ALICE1"), "FS1 FS2 FS3");
+    EXPECT_EQ(binding("carol", "CAROL1"), "FS1 FS2 FS3");
+    EXPECT_EQ(binding("alice", "goodpass9") + binding("carol", "goodpass9"), "");
 }
 
 TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersChange) {
@@ -258,16 +173,16 @@ TEST_F(ProgramOnDirectories, ServerStoppedAfterStartUpGetsItsLineWhileTheOthersC
     const int port = fs2.port();
     Step stop_fs2 = [&fs2, port](Script& s) {
         fs2.stop();
-        s.check(port_closed(port), "FS2 stopped");
+        s.check(eventually([port] { return !accepts("127.0.0.1", port); }, 5s, 10ms), "FS2 stopped");
     };
-    RunResult run = run_change(all_three("ALICE"), "ALICE1", "goodpass9", Answer::Ok, stop_fs2);
+    RunResult run = run_change(all_three("ALICE"), "ALICE1", "goodpass9", {.before = stop_fs2});
     ExpectNoFailures(run);
-    EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row")) << "FS2 was listed before it stopped";
-    EXPECT_EQ(report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password Changed on FS3"}),
-              run.first("report"));
-    EXPECT_EQ(Lines({"ALICE 0x0000", "ALICE " + hex(NWE_CONN_DROPPED), "ALICE 0x0000"}), notes(run, "change"));
-    EXPECT_EQ("OK | Try Again", run.first("captions"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ(run.all("row"), Lines({"FS1", "FS2", "FS3"})) << "FS2 was listed before it stopped";
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password Changed on FS3"}));
+    EXPECT_EQ(run.all("change"), Lines({"ALICE 0x0000", "ALICE " + hex(NWE_CONN_DROPPED), "ALICE 0x0000"}));
+    EXPECT_EQ(run.first("captions"), "OK | Try Again");
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_TRUE(server(1).can_bind(server(1).user_dn("alice"), "goodpass9"));
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "goodpass9"));
 }
@@ -283,13 +198,13 @@ TEST_F(ProgramOnDirectories, ThirdServerThatNeverAnswersGetsItsLineAndTheOthersC
     // The run's own time limit catches a change that waits for ever.
     RunResult run = run_change(description, "ALICE1", "goodpass9");
     ExpectNoFailures(run);
-    EXPECT_EQ(Lines({"FS1", "FS2", "FS3"}), notes(run, "row")) << "it accepts connections, so it is in use";
-    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Bindery Is Locked on FS3"}),
-              run.first("report"));
-    EXPECT_EQ("OK | Try Again", run.first("captions"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_LE(1u, silent.stop()) << "connections it accepted";
-    EXPECT_EQ("FS1 FS2", binding("alice", "goodpass9"));
+    EXPECT_EQ(run.all("row"), Lines({"FS1", "FS2", "FS3"})) << "it accepts connections, so it is in use";
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Password Changed on FS2", "Bindery Is Locked on FS3"}));
+    EXPECT_EQ(run.first("captions"), "OK | Try Again");
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_GE(silent.stop(), 1u) << "connections it accepted";
+    EXPECT_EQ(binding("alice", "goodpass9"), "FS1 FS2");
     EXPECT_TRUE(server(3).can_bind(server(3).user_dn("alice"), "ALICE1")) << "the real FS3 was never asked";
 }
 
@@ -305,11 +220,11 @@ TEST_F(ProgramOnDirectories, ALinkClosedWhileTheWindowWasOpenIsOpenedAfresh) {
         "ALICE", {server(1).toml_fields(quick), idle.toml_fields(quick), server(3).toml_fields(quick)});
     // slapd looks for idle links about once a second.
     Step wait = [](Script&) { std::this_thread::sleep_for(3500ms); };
-    RunResult run = run_change(description, "ALICE1", "Fresh.Link9", Answer::Ok, wait);
+    RunResult run = run_change(description, "ALICE1", "Fresh.Link9", {.before = wait});
     ExpectNoFailures(run);
-    EXPECT_EQ(report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}),
-              run.first("report"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Password Changed on FS2", "Password Changed on FS3"}));
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_TRUE(idle.can_bind(idle.user_dn("alice"), "Fresh.Link9"));
 }
 
@@ -329,11 +244,11 @@ TEST_F(ProgramOnDirectories, FalseAndLostAnswersGiveTrueLines) {
         "ALICE", {server(1).toml_fields(quick), through(false_success, server(2)), through(lost, server(3))});
     RunResult run = run_change(description, "ALICE1", "Settled.99");
     ExpectNoFailures(run);
-    EXPECT_EQ(report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password May Have Changed on FS3"}),
-              run.first("report"));
-    EXPECT_EQ("OK | Try Again", run.first("captions"));
-    EXPECT_EQ(0, run.exit_status) << run.stderr_text;
-    EXPECT_EQ("FS1", binding("alice", "Settled.99"));
+    EXPECT_EQ(run.first("report"),
+              report({"Password Changed on FS1", "Bindery Is Locked on FS2", "Password May Have Changed on FS3"}));
+    EXPECT_EQ(run.first("captions"), "OK | Try Again");
+    EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_EQ(binding("alice", "Settled.99"), "FS1");
 }
 
 TEST_F(ProgramOnDirectories, NamesWithMetacharactersReachNoOtherEntry) {
@@ -354,13 +269,13 @@ TEST_F(ProgramOnDirectories, NamesWithMetacharactersReachNoOtherEntry) {
         SCOPED_TRACE("name \"" + c.login + "\"");
         RunResult run = run_change(all_three(c.login), c.old_password, "taken999");
         ExpectNoFailures(run);
-        EXPECT_EQ(report({c.line + name(1), c.line + name(2), c.line + name(3)}), run.first("report"));
-        EXPECT_EQ(0, run.exit_status) << run.stderr_text;
+        EXPECT_EQ(run.first("report"), report({c.line + name(1), c.line + name(2), c.line + name(3)}));
+        EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
     }
-    EXPECT_EQ("FS1 FS2 FS3", binding("alice", "ALICE1"));
-    EXPECT_EQ("FS1 FS2 FS3", admin_binding("ADMIN1"));
-    EXPECT_EQ("FS1 FS2 FS3", binding("carol", "CAROL1"));
-    EXPECT_EQ("", binding("alice", "taken999") + admin_binding("taken999"));
+    EXPECT_EQ(binding("alice", "ALICE1"), "FS1 FS2 FS3");
+    EXPECT_EQ(admin_binding("ADMIN1"), "FS1 FS2 FS3");
+    EXPECT_EQ(binding("carol", "CAROL1"), "FS1 FS2 FS3");
+    EXPECT_EQ(binding("alice", "taken999") + admin_binding("taken999"), "");
 }
 
 }   // namespace

@@ -64,9 +64,9 @@ class Changes : public NetworkTest, public ::testing::WithParamInterface<ChangeC
 TEST_P(Changes, ServerAnswers) {
     const ChangeCase& c = GetParam();
     ASSERT_EQ(start(description_for(c)), NWE_OK);
-    std::string before = nwtest::read_file(m_config);
+    std::string before = kelvora_test::read_text(m_config);
     EXPECT_EQ(NWCHANGEOBJECTPASSWORD(1, c.object, c.type, c.old_password, c.new_password), c.code);
-    std::string after = nwtest::read_file(m_config);
+    std::string after = kelvora_test::read_text(m_config);
     if (c.code == 0x00) {
         EXPECT_NE(after, before) << "a change is stored";
     } else {

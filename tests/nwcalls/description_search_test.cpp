@@ -135,7 +135,7 @@ TEST_F(DescriptionSearch, ChangeIsStoredInTheUserDescription) {
     ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
     ASSERT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS1"), NWE_OK);
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir + "/home-config/kelvora-lite/network.toml"));
-    std::string stored = nwtest::read_file(m_dir + "/real/kelvora-lite/network.toml");
+    std::string stored = kelvora_test::read_text(m_dir + "/real/kelvora-lite/network.toml");
     EXPECT_EQ(stored.find(nwtest::hash_of("DEMO")), std::string::npos);
 }
 

@@ -1,4 +1,5 @@
 // Starting the requester: descriptions it must refuse, and the demo copy.
+#include <filesystem>
 #include <string>
 
 #include "network_fixture.h"
@@ -210,7 +211,7 @@ TEST_F(DemoNetwork, FirstUseCopiesItPrivately) {
     ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK);
     EXPECT_EQ(nwtest::mode_of(m_copy), 0600u);
     EXPECT_EQ(nwtest::mode_of(m_dir + "/state/kelvora-lite"), 0700u);
-    EXPECT_NE(nwtest::read_file(m_copy).find("KELVORA_FS1"), std::string::npos);
+    EXPECT_NE(kelvora_test::read_text(m_copy).find("KELVORA_FS1"), std::string::npos);
     EXPECT_EQ(handle_of("KELVORA_FS1"), 1);
 }
 
@@ -282,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "alone"},
         PlantedCase{"LinkElsewhere",
-                    [](const std::string& copy) { EXPECT_EQ(0, ::symlink("/etc/hostname", copy.c_str())); },
+                    [](const std::string& copy) { EXPECT_EQ(::symlink("/etc/hostname", copy.c_str()), 0); },
                     "symbolic link"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -47,10 +47,10 @@ const char* const kCommented =
 
 TEST_F(NetworkTest, CommentsOrderAndLayoutSurviveAChange) {
     ASSERT_EQ(start(kCommented), NWE_OK);
-    std::string before = nwtest::read_file(m_config);
+    std::string before = kelvora_test::read_text(m_config);
     const std::string& demo = nwtest::hash_of("DEMO");
     ASSERT_EQ(change("FS1", "GUEST", "DEMO", "FIRST"), NWE_OK);
-    std::string after = nwtest::read_file(m_config);
+    std::string after = kelvora_test::read_text(m_config);
     std::string first = stored_hash(after);
     std::string expected =
         replaced(before, "'" + demo + "'   # changed by the program\r\n",
@@ -58,7 +58,7 @@ TEST_F(NetworkTest, CommentsOrderAndLayoutSurviveAChange) {
     EXPECT_EQ(after, expected) << "only the hash and the earlier hashes changed";
 
     ASSERT_EQ(change("FS1", "GUEST", "FIRST", "SECOND"), NWE_OK);
-    std::string again = nwtest::read_file(m_config);
+    std::string again = kelvora_test::read_text(m_config);
     std::string second = stored_hash(again);
     EXPECT_EQ(again, replaced(replaced(after, "\"" + first + "\"", "\"" + second + "\""), "[\"" + demo + "\"]",
                               "[\"" + first + "\", \"" + demo + "\"]"));
@@ -91,13 +91,13 @@ TEST_F(NetworkTest, MultiLinePreviousArrayKeepsItsLinesAndComments) {
                                               "unique = true\nhistory = 3\nprevious = " +
                                                   array + "\n# the end\n");
         ASSERT_EQ(start(text), NWE_OK);
-        const std::string before = nwtest::read_file(m_config);
+        const std::string before = kelvora_test::read_text(m_config);
         ASSERT_EQ(change("FS1", "GUEST", "DEMO", "FIRST"), NWE_OK);
-        const std::string after = nwtest::read_file(m_config);
+        const std::string after = kelvora_test::read_text(m_config);
         const std::string now = stored_hash(after);
         const std::string expected = replaced(replaced(before, "\"" + demo + "\"", "\"" + now + "\""), array,
                                               replaced(replaced(c.expected, "CUR", demo), "PREV", earlier));
-        EXPECT_EQ(expected, after);
+        EXPECT_EQ(after, expected);
     }
 }
 
@@ -169,7 +169,7 @@ TEST_P(ReproducerTest, IsRefusedOrSurvivesByteForByte) {
     }
     ASSERT_EQ(started, NWE_OK) << said;
     ASSERT_EQ(NWCHANGEOBJECTPASSWORD(1, "GUEST", OT_USER, "DEMO", "NEW"), NWE_OK);
-    std::string after = nwtest::read_file(m_config);
+    std::string after = kelvora_test::read_text(m_config);
     EXPECT_EQ(after, with_hash_value(text, demo, stored_hash(after))) << "every byte but the hash as it was";
     ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK) << "the library starts from the changed file";
     EXPECT_EQ(NWCHANGEOBJECTPASSWORD(1, "GUEST", OT_USER, "NEW", "NEWER"), NWE_OK);

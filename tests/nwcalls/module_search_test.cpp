@@ -2,7 +2,6 @@
 // folders, never the working directory of the program that opens it. A
 // program run from the build tree (`make run`, the tests) must not load a
 // library planted where it was started.
-#include <stdio.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "network_fixture.h"
 
 namespace {
@@ -28,22 +28,20 @@ TEST_F(ModuleSearch, LibrariesPlantedInTheWorkingDirectoryAreNotLoaded) {
     write_description(std::string(nwtest::kOneServer) +
                       "\n[[servers]]\nname = \"REALM1\"\nkind = \"kerberos\"\nrealm = \"R.TEST\"\n"
                       "kdc = \"127.0.0.1:1\"\nconnect_timeout = 0.1\n");
-    std::string text = nwtest::read_file(m_config);
+    std::string text = kelvora_test::read_text(m_config);
     text.replace(text.find("attachments = [{ server = \"FS1\" }]"), 35,
                  "attachments = [{ server = \"FS1\" }, { server = \"REALM1\" }]");
     std::ofstream(m_config, std::ios::trunc) << text;
     const std::string planted = m_dir + "/planted";
-    ASSERT_EQ(0, ::mkdir(planted.c_str(), 0700));
+    ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
     for (const char* library : kLibraries)
         std::ofstream(planted + "/" + library) << "not a library\n";
 
-    const std::string command = "cd " + planted + " && " MODULE_PROBE " 2>" + m_dir + "/stderr";
-    FILE* out = ::popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    char printed[64] = {};
-    if (fgets(printed, sizeof printed, out) == nullptr) printed[0] = '\0';
-    ::pclose(out);
-    EXPECT_EQ("0x0000\n", std::string(printed)) << nwtest::read_file(m_dir + "/stderr");
+    // The probe prints one line: the start's code.
+    kelvora_test::run_child({MODULE_PROBE},
+                            {.log = m_dir + "/stderr", .output = m_dir + "/printed", .directory = planted});
+    EXPECT_EQ(kelvora_test::read_text(m_dir + "/printed"), "0x0000\n")
+        << kelvora_test::read_text(m_dir + "/stderr");
 }
 
 #endif

@@ -6,10 +6,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +16,7 @@
 #include "nwcalls.h"
 #include "nwcalls_trace.h"
 #include "requester.h"
+#include "temp_dir.h"
 
 namespace nwtest {
 
@@ -39,13 +38,6 @@ inline std::string with_hashes(std::string text) {
         open += hash.size();
     }
     return text;
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 inline unsigned mode_of(const std::string& path) {
@@ -70,9 +62,8 @@ users = [{ name = "GUEST", hash = "@DEMO@" }]
 class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nwcalls-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_FALSE(m_temp.path().empty()) << "no temporary folder";
+        m_dir = m_temp.path();
         m_config = m_dir + "/network.toml";
         ::setenv("NWCALLS_CONFIG", m_config.c_str(), 1);
         ::setenv("XDG_STATE_HOME", (m_dir + "/state").c_str(), 1);
@@ -91,8 +82,6 @@ protected:
         ::unsetenv("XDG_STATE_HOME");
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("XDG_CONFIG_DIRS");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
     }
 
     // Writes the description (placeholders replaced) to the config path.
@@ -117,6 +106,7 @@ protected:
         return NWCHANGEOBJECTPASSWORD(handle, user, OT_USER, old_password, new_password);
     }
 
+    TempDir m_temp;   // removed with all it holds when the test ends
     std::string m_dir;
     std::string m_config;
 };

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "child_process.h"
 #include "network_fixture.h"
 
 namespace {
@@ -28,21 +29,15 @@ class SecondUser {
 public:
     SecondUser() : m_name("kvrace" + std::to_string(::getpid())) {
         if (::geteuid() != 0 || ::access("/usr/sbin/useradd", X_OK) != 0) return;
-        std::string add = "/usr/sbin/useradd -M -N -s /usr/sbin/nologin " + m_name + " 2>/dev/null";
-        for (int attempt = 0; attempt < 20 && !m_made; ++attempt) {   // another useradd may hold the lock
-            m_made = std::system(add.c_str()) == 0;
-            if (!m_made) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        // Another useradd may hold the lock for a while.
+        m_made = tried({"/usr/sbin/useradd", "-M", "-N", "-s", "/usr/sbin/nologin", m_name});
         if (const passwd* pw = m_made ? ::getpwnam(m_name.c_str()) : nullptr) {
             m_uid = pw->pw_uid;
             m_gid = pw->pw_gid;
         }
     }
     ~SecondUser() {
-        for (int attempt = 0; attempt < 20 && m_made; ++attempt) {
-            if (std::system(("/usr/sbin/userdel " + m_name + " 2>/dev/null").c_str()) == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        if (m_made) tried({"/usr/sbin/userdel", m_name});
     }
     bool made() const { return m_made && m_uid != 0; }
 
@@ -59,6 +54,12 @@ public:
     }
 
 private:
+    // Whether the command succeeds within two seconds of tries.
+    static bool tried(const std::vector<std::string>& argv) {
+        return kelvora_test::eventually([&] { return kelvora_test::run_child(argv, {}) == 0; },
+                                        std::chrono::seconds(2), std::chrono::milliseconds(100));
+    }
+
     std::string m_name;
     bool m_made = false;
     uid_t m_uid = 0;
@@ -123,10 +124,7 @@ protected:
         }
     }
 
-    static void stop(pid_t pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    static void stop(pid_t pid) { kelvora_test::stop_child(pid); }
 
     std::string m_shared;
 };

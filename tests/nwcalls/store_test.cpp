@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "child_process.h"
 #include "network_fixture.h"
 #include "store.h"
 
@@ -40,16 +41,6 @@ std::string two_users() {
     return text;
 }
 
-// Runs body in a child process and gives its exit status.
-template <typename Body>
-int in_child(Body body) {
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
-
 std::size_t files_in(const std::string& dir) {
     std::size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -65,7 +56,7 @@ TEST_F(NetworkTest, ChangeHoldsAfterARestart) {
     EXPECT_EQ(change("FS1", "GUEST", "SECRET42", "OTHER"), NWE_OK);
     EXPECT_EQ(change("FS1", "ADMIN", "ROOT", "ROOT2"), NWE_OK) << "the other user is untouched";
 
-    std::string stored = nwtest::read_file(m_config);
+    std::string stored = kelvora_test::read_text(m_config);
     EXPECT_EQ(stored.find("SECRET42"), std::string::npos) << "only hashes are stored";
     EXPECT_EQ(stored.find("OTHER"), std::string::npos);
     EXPECT_EQ(nwtest::mode_of(m_config), 0600u);
@@ -87,7 +78,7 @@ TEST_F(NetworkTest, EarlierPasswordsAreRememberedAcrossRestarts) {
 TEST_F(NetworkTest, ChangeByAnotherProgramSinceStartIsKept) {
     ASSERT_EQ(start(two_users()), NWE_OK);
     // Another program changes ADMIN's password after this one started.
-    std::string text = nwtest::read_file(m_config);
+    std::string text = kelvora_test::read_text(m_config);
     const std::string& root = nwtest::hash_of("ROOT");
     text.replace(text.find(root), root.size(), nwtest::hash_of("ELSEWHERE"));
     std::filesystem::remove(m_config);
@@ -113,7 +104,7 @@ TEST_F(NetworkTest, TwoProgramsChangingAtOnceBothSurvive) {
     };
     pid_t first = ::fork();
     if (first == 0) ::_exit(changer("GUEST", "DEMO", "GUESTNEW")());
-    int second_status = in_child(changer("ADMIN", "ROOT", "ADMINNEW"));
+    int second_status = kelvora_test::run_forked(changer("ADMIN", "ROOT", "ADMINNEW"));
     int first_status = 0;
     ::waitpid(first, &first_status, 0);
     ASSERT_TRUE(WIFEXITED(first_status));
@@ -141,7 +132,7 @@ protected:
 
 TEST_F(LockWait, ChangeThatCannotHaveTheLockChangesNothing) {
     ASSERT_EQ(start(two_users()), NWE_OK);
-    std::string before = nwtest::read_file(m_config);
+    std::string before = kelvora_test::read_text(m_config);
     int holder = ::open((m_config + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(holder, 0);
     // flock locks belong to the open file, so this one keeps the library's
@@ -152,7 +143,7 @@ TEST_F(LockWait, ChangeThatCannotHaveTheLockChangesNothing) {
     std::string said = ::testing::internal::GetCapturedStderr();
     ::close(holder);
     EXPECT_EQ(code, NWE_STORE_FAILED);
-    EXPECT_EQ(nwtest::read_file(m_config), before);
+    EXPECT_EQ(kelvora_test::read_text(m_config), before);
     EXPECT_EQ(said.find("NEWPASS"), std::string::npos);
     EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_OK) << "once the lock is free";
 }
@@ -161,8 +152,8 @@ TEST_F(LockWait, ChangeThatCannotHaveTheLockChangesNothing) {
 // for root) leaves the old file whole.
 TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
     ASSERT_EQ(start(two_users()), NWE_OK);
-    std::string before = nwtest::read_file(m_config);
-    int status = in_child([&] {
+    std::string before = kelvora_test::read_text(m_config);
+    int status = kelvora_test::run_forked([&] {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{200, 200};   // less than the description, more than the line on standard error
         ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -175,7 +166,7 @@ TEST_F(NetworkTest, FailedWriteLeavesTheOldFileWhole) {
         return change("FS1", "GUEST", "NEWPASS", "X") == 0xFF ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(nwtest::read_file(m_config), before);
+    EXPECT_EQ(kelvora_test::read_text(m_config), before);
     EXPECT_EQ(files_in(m_dir), 2u) << "no temporary file left behind";
     EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_OK);
 }
@@ -202,7 +193,7 @@ TEST_F(NetworkTest, DescriptionBrokenSinceStartFailsTheChange) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(change("FS1", "GUEST", "DEMO", "NEWPASS"), NWE_STORE_FAILED);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(nwtest::read_file(m_config), "broken [");
+    EXPECT_EQ(kelvora_test::read_text(m_config), "broken [");
 }
 
 }   // namespace
@@ -234,7 +225,7 @@ TEST_F(NetworkTest, FileMadeOnceKeepsOneThatIsThere) {
     ASSERT_TRUE(file->create_once("first", error)) << error;
     EXPECT_EQ(nwtest::mode_of(path), 0600u);
     ASSERT_TRUE(file->create_once("second", error)) << error;
-    EXPECT_EQ(nwtest::read_file(path), "first");
+    EXPECT_EQ(kelvora_test::read_text(path), "first");
     EXPECT_EQ(files_in(m_dir), 2u) << "the file and its lock, no temporary file";
 }
 

@@ -78,16 +78,9 @@ Step Expect(WORD id, const char* picture, const std::string& when) {
     };
 }
 
-Step Both(Step a, Step b) {
-    return [=](Script& s) {
-        a(s);
-        b(s);
-    };
-}
-
 TEST_F(DemoNetworkTest, ButtonsShowTheirPicturesForEachState) {
     RunResult run = RunProgram(
-        options(), {Both(Both(Expect(200, "chg", "at start"), Expect(201, "don", "at start")),
+        options(), {Then(Then(Expect(200, "chg", "at start"), Expect(201, "don", "at start")),
                          Expect(202, "hlp", "at start")),
                     [](Script& s) { s.press(s.control(200)); }, Expect(200, "chg1", "held down"),
                     [](Script& s) {
@@ -100,7 +93,7 @@ TEST_F(DemoNetworkTest, ButtonsShowTheirPicturesForEachState) {
                         SetFocus(s.control(201));
                         PostMessage(s.main(), WM_NULL, 0, 0);
                     },
-                    Both(Expect(201, "don2", "Done focused"), Expect(200, "chg", "Done focused")),
+                    Then(Expect(201, "don2", "Done focused"), Expect(200, "chg", "Done focused")),
                     [](Script& s) { s.press(s.control(201)); }, Expect(201, "don1", "Done held down"),
                     [](Script& s) {
                         // A focus-only redraw leaves the pixels alone.
@@ -164,17 +157,17 @@ TEST_F(DemoNetworkTest, FacesFollowTheFocus) {
     RunResult run = RunProgram(
         options(),
         {[](Script& s) { s.shift_key(VK_TAB); },   // Old -> Done
-         Both(Expect(201, "don2", "Done focused"), Expect(200, "chg", "Done focused")),
+         Then(Expect(201, "don2", "Done focused"), Expect(200, "chg", "Done focused")),
          [](Script& s) { s.shift_key(VK_TAB); },   // Done -> Change
-         Both(Expect(200, "chg2", "Change focused"), Expect(201, "don", "Change focused")),
+         Then(Expect(200, "chg2", "Change focused"), Expect(201, "don", "Change focused")),
          [](Script& s) { s.click(s.control(102)); },   // the mouse straight into New
          Expect(200, "chg2", "Change keeps its focused face"), [](Script& s) { s.click(s.control(602)); },
          Expect(200, "chg2", "still, after a click on the list"), [](Script& s) { s.click(s.control(103)); },
          Expect(200, "chg", "Retype focused"), [](Script& s) { s.key(VK_TAB); },          // Retype -> Change
          Expect(200, "chg2", "Change focused again"), [](Script& s) { s.key(VK_TAB); },   // Change -> Done
-         Both(Expect(200, "chg", "Done focused"), Expect(201, "don2", "Done focused")),
+         Then(Expect(200, "chg", "Done focused"), Expect(201, "don2", "Done focused")),
          [](Script& s) { s.key(VK_TAB); },   // Done -> Old
-         Both(Expect(201, "don", "Old focused"), Expect(202, "hlp", "Help never changes")), Keys({VK_ESCAPE})});
+         Then(Expect(201, "don", "Old focused"), Expect(202, "hlp", "Help never changes")), Keys({VK_ESCAPE})});
     ExpectNoFailures(run);
     EXPECT_EQ(run.exit_status, 0);
 }

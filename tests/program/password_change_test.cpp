@@ -42,20 +42,6 @@ Step NoteAfter() {
     };
 }
 
-Step Then(Step a, Step b) {
-    return [=](Script& s) {
-        a(s);
-        b(s);
-    };
-}
-
-std::vector<std::string> all(const RunResult& run, const std::string& key) {
-    std::vector<std::string> out;
-    for (auto [it, end] = run.notes.equal_range(key); it != end; ++it)
-        out.push_back(it->second);
-    return out;
-}
-
 NetworkSpec two_servers() {
     NetworkSpec n = SimpleNetwork({"FS1", "FS2"});
     n.servers[1].users[0].min_length = 8;
@@ -77,7 +63,7 @@ TEST_F(PasswordChange, NoUserNameIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(run.first("text"), "You must select a user !");
     EXPECT_EQ(run.first("icon"), "yes");
     EXPECT_EQ(run.first("captions"), "OK");
-    EXPECT_TRUE(all(run, "change").empty());
+    EXPECT_TRUE(run.all("change").empty());
     EXPECT_EQ(run.first("focus after"), "UserNameLabel");
     EXPECT_EQ(run.first("alert after"), "no");
     EXPECT_EQ(run.exit_status, 0);
@@ -91,7 +77,7 @@ TEST_F(PasswordChange, RetypedInAnotherCaseIsAMismatch) {
     EXPECT_EQ(run.first("text"), "    The New Password Has|Not Been Retyped Correctly");
     EXPECT_EQ(run.first("icon"), "yes");
     EXPECT_EQ(run.first("cursor"), std::to_string(IDC_ARROW));
-    EXPECT_TRUE(all(run, "change").empty());
+    EXPECT_TRUE(run.all("change").empty());
     EXPECT_EQ(run.first("focus after"), "NewPasswordEdit");
     EXPECT_EQ(run.first("new field"), "newpass");
     EXPECT_EQ(run.first("retype field"), "NEWPASS");
@@ -102,7 +88,7 @@ TEST_F(PasswordChange, BothNewFieldsEmptySendsAnEmptyPassword) {
     RunResult run = RunProgram(SimpleNetwork({"FS1"}).write(m_dir),
                                {Fill("secret", "", ""), Press(VK_RETURN), Then(LookAtAlert(), Press(VK_RETURN))});
     ExpectNoFailures(run);
-    EXPECT_EQ(all(run, "change"), std::vector<std::string>{"1 GUEST empty"});
+    EXPECT_EQ(run.all("change"), std::vector<std::string>{"1 GUEST empty"});
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|");
     EXPECT_EQ(run.first("captions"), "OK");
     EXPECT_EQ(run.exit_status, 0);
@@ -115,7 +101,7 @@ TEST_F(PasswordChange, OldPasswordKeepsItsTrailingBlankAndIsUpperCased) {
     RunResult run = RunProgram(n.write(m_dir), {Fill("secret ", "newer", "newer"), Press(VK_RETURN),
                                                 Then(LookAtAlert(), Press(VK_RETURN))});
     ExpectNoFailures(run);
-    EXPECT_EQ(all(run, "change"), std::vector<std::string>{"1 GUEST"});
+    EXPECT_EQ(run.all("change"), std::vector<std::string>{"1 GUEST"});
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|");
     EXPECT_EQ(run.exit_status, 0);
 }
@@ -142,7 +128,7 @@ TEST_P(PartialFailure, ReportsEachServerAndOffersTryAgain) {
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|Password Too Short on FS2|");
     EXPECT_EQ(run.first("captions"), "OK | Try Again");
     EXPECT_EQ(run.first("icon"), "no");
-    EXPECT_EQ(all(run, "change"), (std::vector<std::string>{"1 GUEST", "2 GUEST"}));
+    EXPECT_EQ(run.all("change"), (std::vector<std::string>{"1 GUEST", "2 GUEST"}));
     EXPECT_EQ(run.exit_status, 0);
     if (c.exit_status < 0) {
         EXPECT_EQ(run.first("focus after"), c.focus);
@@ -197,7 +183,7 @@ TEST_F(PasswordChange, NoRowSelectedSendsNothingAndOkEnds) {
     EXPECT_EQ(run.first("shown"), "yes");
     EXPECT_EQ(run.first("text"), "");
     EXPECT_EQ(run.first("captions"), "OK");
-    EXPECT_TRUE(all(run, "change").empty());
+    EXPECT_TRUE(run.all("change").empty());
     EXPECT_EQ(run.exit_status, 0);
 }
 
@@ -221,7 +207,7 @@ TEST_F(PasswordChange, OnlyAttachedSelectedServersAreChangedEachUnderItsName) {
     EXPECT_EQ(run.first("selection"), "0");
     EXPECT_EQ(run.first("text"), "Password Changed on FS1|Password Changed on FS3|");
     // FS3's connection is handle 3 (FS2's attachment is handle 2).
-    EXPECT_EQ(all(run, "change"), (std::vector<std::string>{"1 GUEST", "3 GUEST"}));
+    EXPECT_EQ(run.all("change"), (std::vector<std::string>{"1 GUEST", "3 GUEST"}));
     EXPECT_EQ(run.exit_status, 0);
 }
 
@@ -235,7 +221,7 @@ TEST_F(PasswordChange, ServerLostAfterStartUpGetsALineOfItsOwn) {
               "Password Changed on FS1|Workstation Is No Longer Attached to FS2|Password Changed on FS3|");
     EXPECT_EQ(run.first("captions"), "OK | Try Again");
     // Nothing went to FS2, and nothing went over another server's connection.
-    EXPECT_EQ(all(run, "change"), (std::vector<std::string>{"1 GUEST", "3 GUEST"}));
+    EXPECT_EQ(run.all("change"), (std::vector<std::string>{"1 GUEST", "3 GUEST"}));
 }
 
 struct AnswerCase {

@@ -34,3 +34,11 @@ inline Step Fill(const std::string& old_password, const std::string& new_passwor
 inline Step NoteFocus(const std::string& key) {
     return [key](Script& s) { s.note(key, s.focus()); };
 }
+
+// One step that does a, then b.
+inline Step Then(Step a, Step b) {
+    return [=](Script& s) {
+        a(s);
+        b(s);
+    };
+}

@@ -4,6 +4,7 @@
 
 #include "network_builder.h"
 #include "program_fixture.h"
+#include "run_change.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ std::vector<std::string> odd_names() {
 }
 
 Step ChangeTo(const std::string& old_password, const std::string& new_password) {
-    return [=](Script& s) {
-        Fill(old_password, new_password, new_password)(s);
-        s.key(VK_RETURN);
-    };
+    return [=](Script& s) { kelvora_test::type_change(s, old_password, new_password); };
 }
 
 Step LookAndClose() {

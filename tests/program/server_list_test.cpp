@@ -88,13 +88,8 @@ TEST_P(ServerListCases, LabelRowsAndEntries) {
                                }});
     ExpectNoFailures(run);
     EXPECT_EQ(run.first("label"), c.label);
-    std::vector<std::string> rows, names;
-    for (auto [it, end] = run.notes.equal_range("row"); it != end; ++it)
-        rows.push_back(it->second);
-    for (auto [it, end] = run.notes.equal_range("entry"); it != end; ++it)
-        names.push_back(it->second);
-    EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(names, c.entries);
+    EXPECT_EQ(run.all("row"), c.rows);
+    EXPECT_EQ(run.all("entry"), c.entries);
     EXPECT_EQ(run.first("all selected"), "yes");
     EXPECT_EQ(run.first("scans"), "8");
     EXPECT_EQ(run.exit_status, 0);

@@ -5,20 +5,17 @@
 
 #include "app/state.h"
 #include "program_fixture.h"
+#include "run_change.h"
 
 namespace {
+
+using kelvora_test::type_change;
 
 std::string selection(const Script& s) {
     std::string marks;
     for (bool selected : s.list_selection())
         marks += selected ? '1' : '0';
     return marks;
-}
-
-// Types the old password and the new one twice, and presses Enter.
-void type_change(Script& s, const std::string& old_password, const std::string& new_password) {
-    s.fill_passwords(old_password, new_password, new_password);
-    s.key(VK_RETURN);
 }
 
 // The connection handles of the changes sent since the program started.

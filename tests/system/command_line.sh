@@ -4,14 +4,10 @@
 # gets the usage on standard error and status 2; --check prints a line per
 # server of the description, ends 0 only when every one is usable, and
 # changes nothing (not even the demo copy is made).
-set -euo pipefail
 PROGRAM=$1
-HASH_TOOL=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-passed=0
-pass() { passed=$((passed + 1)); }
+NWCALLS_HASH=$2
+source "$(dirname "$0")/../harness/lib.bash"
+source "$(dirname "$0")/../x11/hashes.bash"
 
 # run ARG...: the program with no display and the test's own folders; sets
 # STATUS, OUT and ERR.
@@ -62,7 +58,7 @@ pass
 # command line: status 1, the good one usable, the other not, the file as
 # it was.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-hash=$(printf 'SECRET\n' | "$HASH_TOOL")
+hash=$(hash_of SECRET)
 cat >"$WORK/network.toml" <<TOML
 [workstation]
 home = "FS1"

@@ -43,9 +43,11 @@ with open(sys.argv[1] + "/syslog", "ab", buffering=0) as out:
     while True:
         out.write(s.recv(65536) + b"\n")
 ' "$work" &
-for _ in $(seq 100); do [ -e "$work/listening" ] && break; sleep 0.05; done
+wait_until --every 0.05 5 "the log's socket" test -e "$work/listening" || true
 "$@"
 INNER
+# The script inside the namespace waits as the tests do.
+export -f wait_until
 
 start_xvfb 800x600
 export XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config" XDG_CONFIG_DIRS="$WORK/xdg"
@@ -56,8 +58,7 @@ PROGRAM_PID=$!
 id=$(wait_for_window "Kelvora") || fail "no alert appeared; stderr: $(cat "$WORK/stderr")"
 wait_for_x_focus "$id" || fail "the program did not take the keyboard focus"
 xdotool key Return
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Return"
 
 [ -s "$WORK/syslog" ] || fail "nothing reached the system log; stderr: $(cat "$WORK/stderr")"
 line=$(cat "$WORK/syslog")

@@ -3,11 +3,8 @@
 # (bytes 0x61-0x7A and 0xE0-0xFE lose bit 0x20), or as typed with
 # --as-typed; it refuses an empty or over-long password; and on a terminal
 # it prompts without echoing what is typed.
-set -euo pipefail
 TOOL=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
-passed=0
-pass() { passed=$((passed + 1)); }
+source "$(dirname "$0")/../harness/lib.bash"
 
 # matches PASSWORD HASH [--as-typed]: the tool's --check of the bytes given.
 matches() { printf '%b\n' "$1" | "$TOOL" ${3:-} --check "$2"; }
@@ -30,8 +27,8 @@ pass
 
 for input in '\n' '' "$(head -c 300 /dev/zero | tr '\0' 'a')\n"; do
   status=0
-  out=$(printf "$input" | "$TOOL" 2>"${TMPDIR:-/tmp}/nwcalls-hash-err.$$") || status=$?
-  err=$(cat "${TMPDIR:-/tmp}/nwcalls-hash-err.$$"); rm -f "${TMPDIR:-/tmp}/nwcalls-hash-err.$$"
+  out=$(printf "$input" | "$TOOL" 2>"$WORK/err") || status=$?
+  err=$(cat "$WORK/err")
   [ "$status" = 1 ] || fail "status $status for a refused password"
   [ -z "$out" ] || fail "printed '$out' for a refused password"
   [[ $err == *"empty"* || $err == *"longer than"* ]] || fail "no reason given: $err"

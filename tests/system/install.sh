@@ -20,8 +20,6 @@ STAGE="$WORK/stage"
 DESTDIR="$STAGE" "$CMAKE" --install "$BUILD" --prefix /usr >"$WORK/install.log" ||
   fail "cmake --install failed: $(cat "$WORK/install.log")"
 USR="$STAGE/usr"
-passed=0
-pass() { passed=$((passed + 1)); }
 
 expected=(
   bin/kelvora-lite bin/nwcalls-hash
@@ -97,8 +95,7 @@ id=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(
 xprop -id "$id" WM_CLASS | grep -q '"kelvora-lite"' || fail "WM_CLASS is $(xprop -id "$id" WM_CLASS)"
 wait_for_x_focus "$id" || fail "the program did not take the keyboard focus"
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Escape"
 [ -f "$WORK/state/kelvora-lite/network.toml" ] || fail "the demo copy was not made"
 pass
 stop_xvfb
@@ -115,8 +112,7 @@ gl=$(grep -E 'libEGL|libGL|libglapi|mesa|/dri/|libvulkan|vulkan-loader' <<<"$map
 [ -z "$gl" ] || fail "the installed program loaded the GL or Vulkan stack on Wayland: $gl"
 [ -z "$(find "$STAGE" -name '*vulkan*')" ] || fail "a Vulkan loader is installed: $(find "$STAGE" -name '*vulkan*')"
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS on Wayland; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "on Wayland, after Escape"
 pass
 
 echo "$passed passed, 0 failed"

@@ -6,11 +6,9 @@
 #
 #   debootstrap bookworm ROOT http://deb.debian.org/debian
 #   tests/system/install_deps_services.sh ROOT
-set -euo pipefail
 root=${1:?usage: $0 DEBIAN-ROOT}
 top=$(cd "$(dirname "$0")/../.." && pwd)
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$top/tests/harness/lib.bash"
 
 # The services enabled at boot: init-script start links and systemd wants.
 enabled() {
@@ -19,8 +17,7 @@ enabled() {
 }
 
 mounted=()
-cleanup() { for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || true; done; }
-trap cleanup EXIT
+at_exit 'for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || true; done'
 mount --bind /proc "$root/proc" && mounted+=("$root/proc")
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir -p "$root/tmp/kelvora"

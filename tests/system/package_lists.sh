@@ -4,9 +4,8 @@
 # reads at run time, Depends), the test tools Build-Depends under
 # <!nocheck>, and nothing stands in one and not the other. A packager and
 # a developer then start from the same list.
-set -euo pipefail
 SOURCE=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../harness/lib.bash"
 
 # list NAME: the packages of the script's array NAME, one a line.
 list() {

@@ -2,9 +2,8 @@
 # The README's folder map names every folder of the source tree (a folder
 # by its name and a slash in backticks, in its parent's row), and every
 # document it links to is there.
-set -euo pipefail
 SOURCE=$1
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../harness/lib.bash"
 cd "$SOURCE"
 missing=()
 while read -r folder; do

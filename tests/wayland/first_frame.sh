@@ -12,12 +12,9 @@ mkdir -p "$ARTEFACTS"
 
 start_weston
 sleep 0.5
-import -window root "$WORK/before.png"
+shot "$WORK/before.png"
 watch_frames "$WORK/frames" 8
-export XDG_STATE_HOME="$WORK/state"
-unset NWCALLS_CONFIG
-run_on_wayland WAYLAND_DEBUG=client "$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
+WAYLAND_DEBUG=client launch_on_wayland "$PROGRAM"
 read -r x y < <(wait_for_active_window 500 275) || fail "no main window; stderr: $(tail -n 20 "$WORK/stderr")"
 region="500x275+$x+$y"
 settled_shot "$ARTEFACTS/wayland_first_frame_main.png" "$region" || fail "the main window never settled"
@@ -37,7 +34,7 @@ check_first_frame "$WORK/frames" "$region" "$(crop_signature "$WORK/before.png" 
 box_line="$(( bw - 2 ))x1+$(( bx + 1 ))+$(( by + 1 ))"
 final_box=$(crop_signature "$ARTEFACTS/wayland_first_frame_box.png" "$box_region")
 for frame in "$WORK"/frames/frame-*.ppm; do
-  line=$(convert "$frame" -crop "$box_line" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info: 2>/dev/null)
+  line=$(region_colours "$frame" "$box_line")
   [ "$line" = "1 srgb(0,0,128)" ] || continue
   [ "$(crop_signature "$frame" "$box_region")" = "$final_box" ] && break
   cp "$frame" "$ARTEFACTS/unfinished_box.ppm"
@@ -49,8 +46,7 @@ echo "frames recorded: $(ls "$WORK"/frames | wc -l)"
 xdotool key Return
 wait_for_active_window 500 275 >/dev/null || fail "the main window did not become active again"
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(tail -n 20 "$WORK/stderr")"
+expect_exit 0 "after Escape"
 # Each wl_surface given a window role (get_xdg_surface) must see its
 # xdg_surface's ack_configure before a buffer is attached to it.
 early=$(awk '

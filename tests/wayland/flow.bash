@@ -52,7 +52,7 @@ run_full_flow() {
   press Return
   wait_for_exit "$PROGRAM_PID"
   [ "$EXIT_STATUS" = 0 ] || cp "$WORK/stderr" "$ARTEFACTS/flow_stderr.txt"
-  [ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS; stderr: $(grep -v '^\[' "$WORK/stderr" | tail -n 20)"
+  expect_exit 0 "at the end of the flow"
 }
 
 # check_passwords: FS1 and FS3 hold the first new password, FS2 the second;

@@ -5,8 +5,8 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.bash"
 
 WESTON_PID=""
+stop_at_exit WESTON_PID
 PICTURES="$(dirname "${BASH_SOURCE[0]}")/../../resources"
-trap 'kill "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
 
 # The colour of an active window's frame and caption: where it is, the
 # program's active window is.
@@ -18,7 +18,8 @@ ACTIVE_FRAME='#000080'
 # panel, animations and all), with those options too; exports
 # XDG_RUNTIME_DIR and WAYLAND_DISPLAY.
 start_weston() {
-  start_xvfb "${WESTON_SCREEN:-1024x768}"
+  SCREEN_SIZE=${WESTON_SCREEN:-1024x768}
+  start_xvfb "$SCREEN_SIZE"
   export XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
   cat >"$WORK/weston.ini" <<'INI'
@@ -40,21 +41,24 @@ INI
   weston "$config" --backend=x11-backend.so --use-pixman --socket=wayland-test \
     --width=900 --height=700 "$@" >"$WORK/weston.log" 2>&1 &
   WESTON_PID=$!
-  for _ in $(seq 100); do
-    [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && xdotool search --name "Weston Compositor" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  wait_until 10 "weston's socket and window" weston_up || true
   [ -S "$XDG_RUNTIME_DIR/wayland-test" ] || fail "weston did not start: $(cat "$WORK/weston.log")"
   export WAYLAND_DISPLAY=wayland-test
   # Keys go where the pointer is on a bare X server: into weston's window.
   xdotool mousemove 890 690
 }
 
+# weston_up: whether weston's socket and its window are there. (The window
+# has only _NET_WM_NAME, which xdotool's --name does not read: it is found
+# by its class.)
+weston_up() { [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && xdotool search --class "Weston Compositor" >/dev/null 2>&1; }
+
 # pointer_to X Y: moves the pointer there by way of the screen outside
-# weston's window: weston's X11 backend takes up the pointer afresh only as
-# it enters its window, and a window mapped since is not under it until then.
+# weston's window (near the screen's far corner): weston's X11 backend takes
+# up the pointer afresh only as it enters its window, and a window mapped
+# since is not under it until then.
 pointer_to() {
-  xdotool mousemove 1000 750
+  xdotool mousemove $(( ${SCREEN_SIZE%x*} - 8 )) $(( ${SCREEN_SIZE#*x} - 6 ))
   sleep 0.1
   xdotool mousemove "$1" "$2"
   sleep 0.1
@@ -79,8 +83,8 @@ launch_on_wayland() {
 check_pictures() {
   local i=0 picture errors
   for picture in chg don hlp; do
-    convert "$1" -crop "$(( 63 * $4 ))x$(( 39 * $4 ))+$(( $2 + $4 * (4 + 230 + 90 * i) ))+$(( $3 + $4 * (24 + 190) ))" \
-      +repage "$WORK/button.png"
+    crop "$1" "$(( 63 * $4 ))x$(( 39 * $4 ))+$(( $2 + $4 * (4 + 230 + 90 * i) ))+$(( $3 + $4 * (24 + 190) ))" \
+      "$WORK/button.png"
     convert "$PICTURES/$picture.bmp" -sample "$(( 100 * $4 ))%" "$WORK/expected.png"
     errors=$(compare -metric AE "$WORK/button.png" "$WORK/expected.png" null: 2>&1 || true)
     [ "$errors" = 0 ] || fail "the $picture picture at scale $4 differs in $errors pixels"
@@ -110,29 +114,23 @@ active_window_box() {
 }
 
 # wait_for_active_window W H: screenshots until an active window of that
-# size shows, within 20 seconds; prints its "X Y" and keeps the shot as
-# $WORK/active.png.
-wait_for_active_window() {
+# size shows, every 0.2 s for 20 s of waiting; prints its "X Y" and keeps
+# the shot as $WORK/active.png.
+wait_for_active_window() { wait_until --every 0.2 20 "an active window of $1 x $2" active_window_of "$1" "$2"; }
+active_window_of() {
   local w h x y
-  for _ in $(seq 100); do
-    import -window root "$WORK/active.png" 2>/dev/null || true
-    read -r w h x y < <(active_window_box "$WORK/active.png") || true
-    [ "${w:-} ${h:-}" = "$1 $2" ] && { echo "$x $y"; return 0; }
-    sleep 0.2
-  done
-  return 1
+  shot "$WORK/active.png" || true
+  read -r w h x y < <(active_window_box "$WORK/active.png") || true
+  [ "${w:-} ${h:-}" = "$1 $2" ] && echo "$x $y"
 }
 
 # wait_for_box: screenshots until the active window is one other than the
-# 500 x 275 main window (a box), within 20 seconds; prints its "W H X Y"
-# and keeps the shot as $WORK/box.png.
-wait_for_box() {
+# 500 x 275 main window (a box), every 0.2 s for 20 s of waiting; prints its
+# "W H X Y" and keeps the shot as $WORK/box.png.
+wait_for_box() { wait_until --every 0.2 20 "a box" active_box; }
+active_box() {
   local w h x y
-  for _ in $(seq 100); do
-    import -window root "$WORK/box.png" 2>/dev/null || true
-    read -r w h x y < <(active_window_box "$WORK/box.png") || true
-    [ -n "${w:-}" ] && [ "$w $h" != "500 275" ] && { echo "$w $h $x $y"; return 0; }
-    sleep 0.2
-  done
-  return 1
+  shot "$WORK/box.png" || true
+  read -r w h x y < <(active_window_box "$WORK/box.png") || true
+  [ -n "${w:-}" ] && [ "$w $h" != "500 275" ] && echo "$w $h $x $y"
 }

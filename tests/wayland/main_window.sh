@@ -8,8 +8,8 @@
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/../x11/hashes.bash"
 mkdir -p "$ARTEFACTS"
-HASH_TOOL=$(dirname "$PROGRAM")/nwcalls/nwcalls-hash
 
 start_weston
 launch_on_wayland "$PROGRAM"
@@ -32,15 +32,17 @@ pointer_to $(( x + 250 )) $(( y + 10 ))
 xdotool mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove $(( x + 250 + 20 * step )) $(( y + 10 + 10 * step )); sleep 0.05; done
 xdotool mouseup 1
-moved=""
-for _ in $(seq 50); do
-  import -window root "$WORK/moved.png"
-  read -r mw mh mx my < <(active_window_box "$WORK/moved.png") || true
-  [ "${mw:-} ${mh:-} ${mx:-} ${my:-}" = "500 275 $(( x + 120 )) $(( y + 60 ))" ] && { moved=yes; break; }
-  sleep 0.1
-done
+# moved_to X Y: whether the active window, 500 x 275, now stands there;
+# sets MOVED to where it stands.
+moved_to() {
+  shot "$WORK/moved.png" || true
+  MOVED=$(active_window_box "$WORK/moved.png" || true)
+  [ "$MOVED" = "500 275 $1 $2" ]
+}
+moved=yes
+wait_until 5 "the window to move" moved_to $(( x + 120 )) $(( y + 60 )) || moved=""
 cp "$WORK/moved.png" "$ARTEFACTS/wayland_moved.png"
-[ -n "$moved" ] || fail "the caption drag did not move the window to $(( x + 120 )) $(( y + 60 )): now ${mw:-} ${mh:-} ${mx:-} ${my:-}"
+[ -n "$moved" ] || fail "the caption drag did not move the window to $(( x + 120 )) $(( y + 60 )): now $MOVED"
 x=$(( x + 120 )) y=$(( y + 60 ))
 
 xdotool type --delay 20 "demo"; xdotool key Tab
@@ -50,12 +52,6 @@ xdotool type --delay 20 "newpass1"; xdotool key Return
 wait_for_box >/dev/null || fail "no report after the change; stderr: $(cat "$WORK/stderr")"
 cp "$WORK/box.png" "$ARTEFACTS/wayland_report.png"
 xdotool key Return
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
-hash=$(python3 -c '
-import sys, tomllib
-n = tomllib.load(open(sys.argv[1], "rb"))
-print(next(u["hash"] for u in n["servers"][0]["users"] if u["name"].upper() == "GUEST"))' \
-  "$XDG_STATE_HOME/kelvora-lite/network.toml")
-printf 'NEWPASS1\n' | "$HASH_TOOL" --check "$hash" || fail "the home server does not hold the new password"
+expect_exit 0 "after OK"
+matches NEWPASS1 "$(hash_on KELVORA_FS1)" || fail "the home server does not hold the new password"
 echo "1 passed, 0 failed"

@@ -23,13 +23,8 @@ cp "$WORK/settled.png" "$ARTEFACTS/wayland_scale2.png"
 
 check_pictures "$WORK/settled.png" "$x" "$y" 2
 
-# Cancel: client (320, 190), 63 x 39. The pointer comes in from outside
-# weston's window, for weston to take it up afresh.
-xdotool mousemove 2040 1530
-sleep 0.1
-xdotool mousemove $(( x + 2 * (4 + 320 + 31) )) $(( y + 2 * (24 + 190 + 19) ))
-sleep 0.1
+# Cancel: client (320, 190), 63 x 39.
+pointer_to $(( x + 2 * (4 + 320 + 31) )) $(( y + 2 * (24 + 190 + 19) ))
 xdotool click 1
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "a click on Cancel at scale 2 gave exit status $status; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "a click on Cancel at scale 2"
 echo "1 passed, 0 failed"

@@ -9,23 +9,21 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.bash"
 
 SWAY_PID=""
-CLIPBOARD_PID=""
+CLIPBOARD_PIDS=()
 SWAY_USER=""
 MADE_USER=""
 POINT_TOOL=${POINT_TOOL:-}
 chmod 755 "$WORK"   # the program opens the folders of its state path
-trap 'stop_sway; cleanup' EXIT
-trap 'exit 1' TERM INT   # a test stopped from outside still stops what it started
+at_exit stop_sway
 
+# stop_sway: sway and the clipboard's holders stopped, and the user made for
+# them removed once none of their processes is left.
 stop_sway() {
-  [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
-  [ -n "${CLIPBOARD_PID:-}" ] && kill $CLIPBOARD_PID 2>/dev/null || true
-  [ -n "$SWAY_PID" ] && kill "$SWAY_PID" 2>/dev/null || true
+  stop_pids PROGRAM_PID CLIPBOARD_PIDS SWAY_PID
   wait 2>/dev/null || true
-  PROGRAM_PID="" SWAY_PID="" CLIPBOARD_PID=""
-  if [ -n "$MADE_USER" ]; then
-    for _ in $(seq 20); do userdel "$MADE_USER" 2>/dev/null && break; sleep 0.1; done
-  fi
+  PROGRAM_PID="" SWAY_PID="" CLIPBOARD_PIDS=()
+  # userdel refuses while another useradd or userdel holds the lock.
+  [ -z "$MADE_USER" ] || wait_until 2 "userdel $MADE_USER" userdel "$MADE_USER" 2>/dev/null || true
   MADE_USER=""
 }
 
@@ -51,10 +49,8 @@ start_sway() {
   chmod 700 "$WORK/run"
   if [ "$(id -u)" = 0 ]; then
     SWAY_USER="kvsway$$"
-    for _ in $(seq 20); do   # another useradd may hold the lock
-      useradd -M -N -s /usr/sbin/nologin "$SWAY_USER" 2>/dev/null && break
-      sleep 0.1
-    done
+    # Another useradd may hold the lock.
+    wait_until 2 "useradd $SWAY_USER" useradd -M -N -s /usr/sbin/nologin "$SWAY_USER" 2>/dev/null || true
     id "$SWAY_USER" >/dev/null 2>&1 || fail "could not make the test user $SWAY_USER"
     MADE_USER=$SWAY_USER
     chown -R "$SWAY_USER" "$WORK/home" "$WORK/run" "$WORK/shots"
@@ -65,13 +61,15 @@ start_sway() {
   "${USER_RUN[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
     sway -c "$WORK/sway.conf" >"$WORK/sway.log" 2>&1 &
   SWAY_PID=$!
-  for _ in $(seq 100); do
-    SWAYSOCK=$(ls "$WORK"/run/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
-    [ -S "$WORK/run/wayland-1" ] && [ -n "$SWAYSOCK" ] && as_user SWAYSOCK="$SWAYSOCK" swaymsg -t get_version >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  SWAYSOCK=""
+  wait_until 10 "sway to answer" sway_answers || true
   [ -n "$SWAYSOCK" ] || fail "sway did not start: $(tail -n 20 "$WORK/sway.log")"
   user_run
+}
+# sway_answers: whether sway's sockets are there and it answers; sets SWAYSOCK.
+sway_answers() {
+  SWAYSOCK=$(ls "$WORK"/run/sway-ipc.*.sock 2>/dev/null | head -n1 || true)
+  [ -S "$WORK/run/wayland-1" ] && [ -n "$SWAYSOCK" ] && as_user SWAYSOCK="$SWAYSOCK" swaymsg -t get_version >/dev/null 2>&1
 }
 
 # launch_on_sway PROGRAM [ENV=VALUE...]: the program on the demo network in
@@ -99,18 +97,18 @@ walk(json.load(sys.stdin))'
 # wait_for_view REGEX: waits (20 s) until the focused window's line of
 # views matches; prints it.
 wait_for_view() {
-  local line
-  for _ in $(seq 200); do
-    line=$(views | awk '$1 == 1' | head -n1)
-    [[ "$line" =~ $1 ]] && { echo "$line"; return 0; }
-    sleep 0.1
-  done
+  wait_until 20 "a focused window matching $1" focused_view "$1" && return 0
   echo "views now: $(views | tr '\n' ';')" >&2
   return 1
 }
+focused_view() {
+  local line
+  line=$(views | awk '$1 == 1' | head -n1)
+  [[ "$line" =~ $1 ]] && echo "$line"
+}
 
-# shot FILE: what the output shows, as grim takes it.
-shot() {
+# sway_shot FILE: what the output shows, as grim takes it.
+sway_shot() {
   as_user grim "$WORK/shots/shot.png" && cp "$WORK/shots/shot.png" "$1"
 }
 
@@ -121,10 +119,8 @@ click_at() { as_user env POINT_OUTPUT=1024x768 "$POINT_TOOL" "$1" "$2" "${3:-lef
 # the primary selection) until the end.
 set_clipboard() {
   "${USER_RUN[@]}" wl-copy --foreground ${2:-} -- "$1" >/dev/null 2>&1 &
-  CLIPBOARD_PID="${CLIPBOARD_PID:-} $!"
-  for _ in $(seq 50); do
-    [ "$(as_user wl-paste ${2:-} --no-newline 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "wl-copy did not take the ${2:-clipboard}"
+  CLIPBOARD_PIDS+=($!)
+  wait_until 5 "wl-copy to hold ${2:-the clipboard}" pastes "$1" ${2:-} || fail "wl-copy did not take the ${2:-clipboard}"
 }
+# pastes TEXT [--primary]: whether wl-paste gives TEXT (as the test's user).
+pastes() { [ "$(as_user wl-paste ${2:-} --no-newline 2>/dev/null)" = "$1" ]; }

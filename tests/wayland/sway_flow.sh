@@ -21,8 +21,8 @@ press() { local k args=(); for k in "$@"; do args+=(-k "$k"); done; keys "${args
 paste() { keys -M ctrl -k v -m ctrl; }
 type_second() { keys -d 20 longpass; keys -k dead_acute -k e; }
 MAIN_VIEW=""
-wait_main() { MAIN_VIEW=$(wait_for_view "^1 [0-9]+ [0-9]+ [0-9]+ [0-9]+ Kelvora LITE - 2.0$") && shot "$ARTEFACTS/sway_main.png"; }
-wait_box() { wait_for_view "^1 [0-9]+ [0-9]+ [0-9]+ [0-9]+ Kelvora LITE$" >/dev/null && shot "$ARTEFACTS/sway_box.png"; }
+wait_main() { MAIN_VIEW=$(wait_for_view "^1 [0-9]+ [0-9]+ [0-9]+ [0-9]+ Kelvora LITE - 2.0$") && sway_shot "$ARTEFACTS/sway_main.png"; }
+wait_box() { wait_for_view "^1 [0-9]+ [0-9]+ [0-9]+ [0-9]+ Kelvora LITE$" >/dev/null && sway_shot "$ARTEFACTS/sway_box.png"; }
 # Help: client (410, 190), 63 x 39; the client area 4 in and 24 down.
 click_help() {
   local focused x y

@@ -21,12 +21,11 @@ read -r _ x y _ < <(wait_for_view "^1 [0-9]+ [0-9]+ 500 275 Kelvora LITE - 2.0$"
 keys -d 20 demo; keys -k Tab; keys -M ctrl -k v -m ctrl
 # The retype field: client (350, 90), 120 x 30; the client area 4 in and 24 down.
 click_at $(( x + 4 + 400 )) $(( y + 24 + 105 )) middle
-shot "$ARTEFACTS/sway_primary.png"
+sway_shot "$ARTEFACTS/sway_primary.png"
 keys -k Return
 wait_for_view "^1 [0-9]+ [0-9]+ [0-9]+ [0-9]+ Kelvora LITE$" >/dev/null || fail "no report after the change"
 keys -k Return
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS (a mismatch box stays up when the paste failed)"
+expect_exit 0 "after the report (a mismatch box stays up when the paste failed)"
 while read -r server hash; do
   case "$server" in
     KELVORA_ARCHIVE) matches DEMO "$hash" || fail "the archive, never listed, was changed" ;;

@@ -25,20 +25,19 @@ read -r _ x y _ < <(wait_for_view "^1 [0-9]+ [0-9]+ 500 275 Kelvora LITE - 2.0$"
 old_x=$(( x + 4 + 350 )) old_y=$(( y + 24 + 10 )) new_y=$(( y + 24 + 50 ))
 keys -P x -s 1000 -p x
 sleep 0.2
-shot "$ARTEFACTS/sway_repeat.png"
+sway_shot "$ARTEFACTS/sway_repeat.png"
 held=$(caret_column "$ARTEFACTS/sway_repeat.png" "$old_x" "$old_y")
 sleep 0.6
-shot "$WORK/after.png"
+sway_shot "$WORK/after.png"
 [ "$(caret_column "$WORK/after.png" "$old_x" "$old_y")" = "$held" ] || fail "the key went on repeating after its release"
 keys -k Tab; keys -d 20 xxx
 sleep 0.2
-shot "$WORK/three.png"
+sway_shot "$WORK/three.png"
 three=$(caret_column "$WORK/three.png" "$old_x" "$new_y")
 [ -n "$held" ] && [ -n "$three" ] || { cp "$WORK/three.png" "$ARTEFACTS/sway_repeat_three.png"; fail "no caret found in the fields (held: $held, three: $three)"; }
 # Stars from the field's left edge: three typed make the measure.
 stars=$(( (held - 2) * 3 / (three - 2) ))
 [ "$stars" -ge 5 ] && [ "$stars" -le 30 ] || fail "a second's hold made $stars stars (caret at $held; three stars: $three)"
 keys -k Escape
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = 0 ] || fail "exit status $EXIT_STATUS"
+expect_exit 0 "after Escape"
 echo "1 passed, 0 failed"

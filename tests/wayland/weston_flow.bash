@@ -24,18 +24,17 @@ click_help() {
   xdotool click 1
 }
 
+clipboard_holds() { [ "$(env -u DISPLAY wl-paste --no-newline 2>/dev/null)" = "$1" ]; }
+
 # weston_flow_test LABEL: the test, on a weston started by the caller.
 weston_flow_test() {
   env -u DISPLAY wl-copy --foreground -- "$NEW_SECOND" >/dev/null 2>&1 &
   CLIPBOARD_PID=$!
-  trap 'kill "$CLIPBOARD_PID" "$WESTON_PID" 2>/dev/null || true; cleanup' EXIT
-  for _ in $(seq 50); do
-    [ "$(env -u DISPLAY wl-paste --no-newline 2>/dev/null)" = "$NEW_SECOND" ] && break
-    sleep 0.1
-  done
+  stop_at_exit CLIPBOARD_PID
+  wait_until 5 "wl-copy to hold the clipboard" clipboard_holds "$NEW_SECOND" || true
   WAYLAND_DEBUG=client launch_on_wayland "$PROGRAM"
   run_full_flow
-  import -window root "$ARTEFACTS/$1_end.png" 2>/dev/null || true
+  shot "$ARTEFACTS/$1_end.png" || true
   check_passwords
   check_boxes_are_children 5
 }

@@ -20,12 +20,10 @@ start_on_demo_network "$PROGRAM"
 main=$MAIN_WINDOW
 read -r win_x win_y _ _ < <(geometry "$main")
 
-shot() { import -window root "$1" 2>/dev/null; }
-
 # area_error SHOT X Y PICTURE: how many pixels of the 63 x 39 block of SHOT
 # at screen (X, Y) differ from PICTURE.
 area_error() {
-  convert "$1" -crop "$BUTTON_SIZE+$2+$3" +repage "$WORK/area.png"
+  crop "$1" "$BUTTON_SIZE+$2+$3" "$WORK/area.png"
   compare -metric AE "$WORK/area.png" "$PICTURES/$4.bmp" null: 2>&1 || true
 }
 
@@ -33,20 +31,18 @@ area_error() {
 # is where the Change picture sits exactly, searched for a little way right
 # of and below the window's outer corner, once the window has been painted.
 find_client_origin() {
-  local region="$(( 63 + 12 ))x$(( 39 + 40 ))+$(( win_x + 230 ))+$(( win_y + 190 ))"
-  local result
-  for _ in $(seq 50); do
-    if shot "$WORK/start.png" && convert "$WORK/start.png" -crop "$region" +repage "$WORK/region.png"; then
-      result=$(compare -metric AE -subimage-search "$WORK/region.png" "$PICTURES/chg.bmp" null: 2>&1 || true)
-      if [[ "$result" =~ ^0\ @\ ([0-9]+),([0-9]+)$ ]]; then
-        echo "$(( win_x + BASH_REMATCH[1] )) $(( win_y + BASH_REMATCH[2] ))"
-        return 0
-      fi
-    fi
-    sleep 0.1
-  done
+  wait_until 5 "the Change picture" client_origin_shown && return 0
   cp "$WORK/start.png" "$ARTEFACTS/button_pictures_start.png" 2>/dev/null || true
   return 1
+}
+# client_origin_shown: prints the client area's origin once the Change
+# picture shows in a screenshot.
+client_origin_shown() {
+  local region="$(( 63 + 12 ))x$(( 39 + 40 ))+$(( win_x + 230 ))+$(( win_y + 190 ))" result
+  shot "$WORK/start.png" && crop "$WORK/start.png" "$region" "$WORK/region.png" || return 1
+  result=$(compare -metric AE -subimage-search "$WORK/region.png" "$PICTURES/chg.bmp" null: 2>&1 || true)
+  [[ "$result" =~ ^0\ @\ ([0-9]+),([0-9]+)$ ]] || return 1
+  echo "$(( win_x + BASH_REMATCH[1] )) $(( win_y + BASH_REMATCH[2] ))"
 }
 read -r client_x client_y < <(find_client_origin) \
   || fail "the Change picture is nowhere near client (230, 190); best match: $(compare -metric AE -subimage-search "$WORK/region.png" "$PICTURES/chg.bmp" null: 2>&1)"
@@ -58,18 +54,23 @@ frame=$(( client_x - win_x )) caption=$(( client_y - win_y ))
 # expect STEP CHANGE DONE HELP: polls until the three buttons show those
 # pictures; the last screenshot is kept as STEP's artefact.
 expect() {
-  local step=$1 file="$ARTEFACTS/button_pictures_$1.png" errors
+  local step=$1
   shift
-  for _ in $(seq 50); do
-    shot "$file" || { sleep 0.1; continue; }
-    errors=""
-    for i in 0 1 2; do
-      errors+="$(area_error "$file" $(( client_x + BUTTON_X[i] )) $(( client_y + BUTTON_Y )) "${@:i+1:1}") "
-    done
-    [ "$errors" = "0 0 0 " ] && return 0
-    sleep 0.1
+  ERRORS=""
+  wait_until 5 "$step" buttons_show "$ARTEFACTS/button_pictures_$step.png" "$@" ||
+    fail "$step: expected Change=$1 Cancel=$2 Help=$3; differing pixels: $ERRORS"
+}
+# buttons_show SHOT CHANGE DONE HELP: whether a screenshot into SHOT shows
+# the three pictures; sets ERRORS to the pixels differing in each.
+buttons_show() {
+  local file=$1 i
+  shift
+  shot "$file" || return 1
+  ERRORS=""
+  for i in 0 1 2; do
+    ERRORS+="$(area_error "$file" $(( client_x + BUTTON_X[i] )) $(( client_y + BUTTON_Y )) "${@:i+1:1}") "
   done
-  fail "$step: expected Change=$1 Cancel=$2 Help=$3; differing pixels: $errors"
+  [ "$ERRORS" = "0 0 0 " ]
 }
 
 # press BUTTON-INDEX: holds the left mouse button down in the button's middle.
@@ -99,6 +100,5 @@ expect help_released chg2 don hlp
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "a release away from the buttons ended the program"
 wait_for_x_focus "$main" || fail "the main window lost the keyboard focus"
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status after Escape; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Escape"
 echo "1 passed, 0 failed"

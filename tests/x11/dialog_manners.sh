@@ -25,12 +25,13 @@ main_hex=$(printf '0x%x' "$main")
 xdotool mousemove $(( x + 250 )) $(( y + 10 )) mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove $(( x + 250 + 10 * step )) $(( y + 10 + 5 * step )); sleep 0.05; done
 xdotool mouseup 1
-for _ in $(seq 50); do
+# stands_at X Y: whether the main window now stands there; sets mx and my.
+stands_at() {
   read -r mx my _ _ < <(geometry "$main")
-  [ "$mx $my" = "$(( x + 60 )) $(( y + 30 ))" ] && break
-  sleep 0.1
-done
-[ "$mx $my" = "$(( x + 60 )) $(( y + 30 ))" ] || fail "the caption drag left the window at $mx $my, not $(( x + 60 )) $(( y + 30 ))"
+  [ "$mx $my" = "$1 $2" ]
+}
+wait_until 5 "the window to move" stands_at $(( x + 60 )) $(( y + 30 )) ||
+  fail "the caption drag left the window at $mx $my, not $(( x + 60 )) $(( y + 30 ))"
 x=$mx y=$my
 
 # open_help: clicks Help (client (410, 190), 63 x 39) and prints the box's id.
@@ -70,14 +71,10 @@ for round in $(seq "$ROUNDS"); do
   }
   wait_for_x_focus "$box" || fail "round $round: the box did not get the keyboard focus"
   xdotool key Return
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^Kelvora LITE$" >/dev/null 2>&1 || break
-    sleep 0.05
-  done
+  wait_until --every 0.05 5 "the box to close" no_window_named "^Kelvora LITE$" || true
   wait_for_x_focus "$main" || fail "round $round: the main window did not get the keyboard focus back"
 done
 
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Escape"
 echo "$ROUNDS passed, 0 failed"

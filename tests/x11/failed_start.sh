@@ -23,6 +23,5 @@ settled_shot "$ARTEFACTS/failed_start.png" "${w}x${h}+${x}+${y}" || true
 
 wait_for_x_focus "$id" || fail "the box did not take the keyboard focus"
 xdotool key Return
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Return"
 echo "1 passed, 0 failed"

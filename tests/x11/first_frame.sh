@@ -13,16 +13,14 @@ source "$(dirname "$0")/lib.bash"
 mkdir -p "$ARTEFACTS"
 
 # The colours of the left end of the caption's top row, clear of the title.
-caption_colours() {
-  convert "$1" -crop "32x1+$(( x + 4 ))+$(( y + 4 ))" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info:
-}
+caption_colours() { region_colours "$1" "32x1+$(( x + 4 ))+$(( y + 4 ))"; }
 
 # first_frames LABEL [openbox]
 first_frames() {
   local label=$1 frames="$WORK/frames-$1"
   start_xvfb 800x600
   [ "${2:-}" = openbox ] && start_openbox
-  import -window root "$WORK/before.png"
+  shot "$WORK/before.png"
   watch_frames "$frames" 6
   start_on_demo_network "$PROGRAM"
   read -r x y w h < <(geometry "$MAIN_WINDOW")
@@ -54,8 +52,7 @@ first_frames() {
   echo "$label: frames recorded: $(ls "$frames"/*.ppm | wc -l)"
   xdotool key Return
   xdotool key Escape
-  wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-  [ "$status" = "0" ] || fail "$label: exit status $status; stderr: $(cat "$WORK/stderr")"
+  expect_exit 0 "$label: after Return and Escape"
   [ -n "$WM_PID" ] && { kill "$WM_PID"; wait "$WM_PID" 2>/dev/null || true; WM_PID=""; }
   stop_xvfb
 }

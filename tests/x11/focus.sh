@@ -19,14 +19,15 @@ HELP_X=410 CHANGE_X=230 BUTTON_Y=190
 field_region() { echo "110x20+$(( MAIN_X + 4 + 355 ))+$(( MAIN_Y + 24 + $1 + 5 ))"; }
 click_client() { xdotool mousemove $(( MAIN_X + 4 + $1 )) $(( MAIN_Y + 24 + $2 )) click 1; }
 
-# run_case NAME FIELD-Y|none OPEN-KEYS...: starts the program, waits for it
-# to take the keyboard focus, opens the box (keys, or "click:X" for a click
-# at client (X, BUTTON_Y + 19)), closes it with the keys after "--", then
-# types and checks that the field at FIELD-Y shows it.
+# run_case NAME FIELD-Y|none OPEN-KEYS...: starts the program (on the demo
+# network, or as the function START names does), waits for it to take the
+# keyboard focus, opens the box (keys, or "click:X" for a click at client
+# (X, BUTTON_Y + 19)), closes it with the keys after "--", then types and
+# checks that the field at FIELD-Y shows it.
 run_case() {
   local name=$1 field=$2; shift 2
   rm -rf "$WORK/state"
-  start_on_demo_network "$PROGRAM"
+  "${START:-start_on_demo_network}" "$PROGRAM"
   read -r MAIN_X MAIN_Y _ _ < <(geometry "$MAIN_WINDOW")
   wait_for_x_focus "$MAIN_WINDOW" || fail "$name: the main window did not take the keyboard focus"
   while [ "$1" != "--" ]; do
@@ -42,10 +43,7 @@ run_case() {
   box=$(wait_for_window "^Kelvora LITE$") || fail "$name: no box came up"
   wait_for_x_focus "$box" || fail "$name: the box did not take the keyboard focus"
   xdotool key "$@"
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^Kelvora LITE$" >/dev/null 2>&1 || break
-    sleep 0.1
-  done
+  wait_until 10 "the box to close" no_window_named "^Kelvora LITE$" || true
   wait_for_x_focus "$MAIN_WINDOW" || fail "$name: the X keyboard focus did not come back to the main window (it is on $(xdotool getwindowfocus))"
   if [ "$field" != none ]; then
     local region before
@@ -73,11 +71,9 @@ attachments = [{ server = "FS1" }]
 name = "FS1"
 bindery = ["FS1"]
 TOML
-start_on_demo_network() {
+start_without_user() {
   export XDG_STATE_HOME="$WORK/state"
-  NWCALLS_CONFIG="$WORK/nouser.toml" "$1" 2>"$WORK/stderr" &
-  PROGRAM_PID=$!
-  MAIN_WINDOW=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+  NWCALLS_CONFIG="$WORK/nouser.toml" start_program "$1"
 }
-run_case no_user none click:$CHANGE_X -- Return
+START=start_without_user run_case no_user none click:$CHANGE_X -- Return
 echo "4 passed, 0 failed"

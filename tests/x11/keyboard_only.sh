@@ -21,7 +21,6 @@ source "$(dirname "$0")/lib.bash"
 source "$(dirname "$0")/hashes.bash"
 mkdir -p "$ARTEFACTS"
 SPOKEN="/usr/bin/python3 $(dirname "$0")/tools/spoken.py"
-STATE="$WORK/state/kelvora-lite/network.toml"
 
 SESSION_PID="" LAUNCHER_PID=""
 stop_reader_buses() {
@@ -36,10 +35,9 @@ stop_reader_buses() {
       [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     done
   fi
-  [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
-  [ -n "$SESSION_PID" ] && kill "$SESSION_PID" 2>/dev/null || true
+  stop_pids LAUNCHER_PID SESSION_PID
 }
-trap 'stop_reader_buses; cleanup' EXIT
+at_exit stop_reader_buses
 
 # start_reader_buses: a session bus that activates nothing, and the AT-SPI
 # bus launched on it, as a desktop with a screen reader has them.
@@ -58,26 +56,22 @@ start_reader_buses() {
 EOF
   dbus-daemon --config-file="$WORK/session.conf" --nofork --print-address=3 3>"$WORK/session.address" 2>/dev/null &
   SESSION_PID=$!
-  for _ in $(seq 100); do
-    [ -s "$WORK/session.address" ] && break
-    sleep 0.05
-  done
+  wait_until --every 0.05 5 "the session bus's address" test -s "$WORK/session.address" || true
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/session.address")
   [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start"
   export DBUS_SESSION_BUS_ADDRESS
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   LAUNCHER_PID=$!
-  for _ in $(seq 100); do
-    AT_SPI_ADDRESS=$(dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --reply-timeout=2000 \
-      --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/{print $2}' || true)
-    [ -n "$AT_SPI_ADDRESS" ] && return 0
-    sleep 0.05
-  done
-  fail "the accessibility bus did not start"
+  wait_until --every 0.05 5 "the accessibility bus" accessibility_bus_known ||
+    fail "the accessibility bus did not start"
 }
-
-# hash_on SERVER: GUEST's hash on that server in the state copy.
-hash_on() { stored_hashes "$STATE" | awk -v s="$1" '$1 == s {print $2}'; }
+# accessibility_bus_known: whether the session bus tells the accessibility
+# bus's address; sets AT_SPI_ADDRESS.
+accessibility_bus_known() {
+  AT_SPI_ADDRESS=$(dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --reply-timeout=2000 \
+    --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/{print $2}' || true)
+  [ -n "$AT_SPI_ADDRESS" ]
+}
 
 start_xvfb 800x600
 start_reader_buses
@@ -89,7 +83,7 @@ said=$($SPOKEN frame) || fail "the main window is not on the accessibility bus"
 
 xdotool key F1
 help=$(wait_for_window "^Kelvora LITE$") || {
-  import -window root "$ARTEFACTS/keyboard_only_no_help.png" 2>/dev/null || true
+  shot "$ARTEFACTS/keyboard_only_no_help.png" || true
   fail "F1 opened no Help box; stderr: $(cat "$WORK/stderr")"
 }
 wait_for_x_focus "$help" || fail "the Help box did not take the keyboard focus"
@@ -113,17 +107,16 @@ xdotool type --delay 20 "newpass1"
 xdotool key alt+s Down space Tab Return
 
 report=$(wait_for_window "^Kelvora LITE$") || {
-  import -window root "$ARTEFACTS/keyboard_only_no_report.png" 2>/dev/null || true
+  shot "$ARTEFACTS/keyboard_only_no_report.png" || true
   fail "no report after the change; stderr: $(cat "$WORK/stderr")"
 }
-import -window root "$ARTEFACTS/keyboard_only_report.png" 2>/dev/null || true
+shot "$ARTEFACTS/keyboard_only_report.png" || true
 wait_for_x_focus "$report" || fail "the report did not take the keyboard focus"
 lines=$($SPOKEN alert) || fail "the report is not on the accessibility bus"
 expected=$(printf 'Password Changed on KELVORA_FS1\nPassword Changed on KELVORA_FS3\n')
 [ "$lines" = "$expected" ] || fail "the report says '$lines', expected '$expected'"
 xdotool key Return
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = "0" ] || fail "exit status $EXIT_STATUS after OK; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after OK"
 
 for server in KELVORA_FS1 KELVORA_FS3; do
   matches NEWPASS1 "$(hash_on "$server")" || fail "$server does not take NEWPASS1"

@@ -1,21 +1,15 @@
-# Shared by the tests on a real X server: each starts its own Xvfb on a free
-# display, and stops it (and the program) whatever happens.
-set -euo pipefail
+# Shared by the tests that look at a real X server (the X11 tests, and the
+# Wayland tests on weston, whose output is a window of a private Xvfb): each
+# starts its own Xvfb on a free display and stops it, and the program,
+# whatever happens; windows found and waited for, the focus, screenshots and
+# the frames the server shows.
+source "$(dirname "${BASH_SOURCE[0]}")/../harness/lib.bash"
 
 XVFB_PID=""
-PROGRAM_PID=""
-WORK=$(mktemp -d)
-
-cleanup() {
-  [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null || true
-  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+WM_PID=""
+COVER_PID=""
+stop_at_exit XVFB_PID
+stop_at_exit WM_PID COVER_PID
 
 # start_xvfb WIDTHxHEIGHT [DEPTH]: starts Xvfb (24 bits a pixel unless
 # told) and exports DISPLAY.
@@ -36,43 +30,39 @@ stop_xvfb() {
   rm -f "$WORK/displayfd"
 }
 
-# wait_for_window NAME-REGEX: prints the id of the first visible window whose
-# name matches, within 20 seconds.
-wait_for_window() {
-  local id=""
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+# window_named NAME-REGEX: prints the id of the first visible window whose
+# name matches; fails when there is none.
+window_named() {
+  local id
+  id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+  [ -n "$id" ] && echo "$id"
 }
 
-# start_on_demo_network PROGRAM: runs the program on the demo network (its
-# copy in the test's own state folder), standard error to $WORK/stderr, and
-# waits for the main window; sets PROGRAM_PID and MAIN_WINDOW.
-start_on_demo_network() {
-  export XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config" XDG_CONFIG_DIRS="$WORK/xdg"
-  unset NWCALLS_CONFIG
+# no_window_named NAME-REGEX: whether no visible window has that name.
+no_window_named() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# wait_for_window NAME-REGEX: prints the id of the first visible window whose
+# name matches, within 20 seconds.
+wait_for_window() { wait_until 20 "a window named $1" window_named "$1"; }
+
+# wait_gone NAME-REGEX: waits (20 s) until no visible window has that name.
+wait_gone() { wait_until 20 "no window named $1" no_window_named "$1"; }
+
+# start_program PROGRAM: runs the program in the test's environment,
+# standard error to $WORK/stderr, and waits for the main window; sets
+# PROGRAM_PID and MAIN_WINDOW.
+start_program() {
   "$1" 2>"$WORK/stderr" &
   PROGRAM_PID=$!
   MAIN_WINDOW=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
 }
 
-# wait_for_exit PID: sets EXIT_STATUS to the program's exit status, or to
-# "timeout" when it is still running after 20 seconds. (Not to be called in
-# $(...): the subshell would not be the program's parent.)
-wait_for_exit() {
-  EXIT_STATUS=timeout
-  for _ in $(seq 200); do
-    if ! kill -0 "$1" 2>/dev/null; then
-      EXIT_STATUS=0
-      wait "$1" || EXIT_STATUS=$?
-      PROGRAM_PID=""
-      return 0
-    fi
-    sleep 0.1
-  done
+# start_on_demo_network PROGRAM: the same on the demo network (its copy in
+# the test's own state folder).
+start_on_demo_network() {
+  export XDG_STATE_HOME="$WORK/state" XDG_CONFIG_HOME="$WORK/config" XDG_CONFIG_DIRS="$WORK/xdg"
+  unset NWCALLS_CONFIG
+  start_program "$1"
 }
 
 # geometry ID: "X Y W H" of a window's outer rectangle.
@@ -80,59 +70,85 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
+# pointer_over ID: the pointer to the window's middle, as a user's way in
+# before the keyboard.
+pointer_over() {
+  local x y w h
+  read -r x y w h < <(geometry "$1")
+  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
+}
+
+# has_x_focus ID: whether the X server reports the keyboard focus there.
+has_x_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
 # wait_for_x_focus ID: waits until the X server reports the keyboard focus
 # in the window, within 10 seconds. Nobody hands it the focus: the program
 # must take it itself, as without a window manager nobody else would.
-wait_for_x_focus() {
-  for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_for_x_focus() { wait_until 10 "the keyboard focus in window $1" has_x_focus "$1"; }
 
 # start_openbox: runs openbox on $DISPLAY with its own empty configuration
 # and waits until it manages the screen; sets WM_PID.
-WM_PID=""
 start_openbox() {
   mkdir -p "$WORK/openbox"
   printf '<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' >"$WORK/openbox/rc.xml"
   openbox --sm-disable --config-file "$WORK/openbox/rc.xml" >"$WORK/openbox.log" 2>&1 &
   WM_PID=$!
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
-  fail "openbox did not start: $(cat "$WORK/openbox.log")"
+  wait_until 10 "openbox to manage the screen" wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# cover GEOMETRY: puts another window (xmessage, "WxH+X+Y") over that part
+# of the screen and waits (2.5 s) until it shows; uncover takes it away.
+cover() {
+  xmessage -geometry "$1" -name cover "cover" &
+  COVER_PID=$!
+  wait_until --every 0.05 2.5 "the covering window" window_named "^cover$" >/dev/null || true
+}
+uncover() {
+  kill "$COVER_PID"
+  wait "$COVER_PID" 2>/dev/null || true
+  COVER_PID=""
 }
 
+# shot FILE: what the X screen shows, into FILE (without a bell: a test may
+# count the bells).
+shot() { import -silent -window root "$1" 2>/dev/null; }
+
+# crop FILE REGION OUT: REGION ("WxH+X+Y") of FILE, into OUT.
+crop() { convert "$1" -crop "$2" +repage "$3"; }
+
+# crop_signature FILE REGION: a signature of REGION ("WxH+X+Y") of FILE.
+crop_signature() { convert "$1" -crop "$2" +repage -format '%#' info: 2>/dev/null; }
+
+# region_colours FILE REGION: "N COLOUR", how many colours REGION of FILE
+# holds and the first of them ("1 srgb(0,0,128)": all navy).
+region_colours() { convert "$1" -crop "$2" +repage -unique-colors -format '%k %[pixel:p{0,0}]' info: 2>/dev/null; }
+
 # settled_shot FILE REGION: screenshots FILE until REGION ("WxH+X+Y") looks
-# the same twice in a row, within 10 seconds.
+# the same twice in a row, every 0.1 s for 5 s of waiting.
 settled_shot() {
-  local last="" now
-  for _ in $(seq 50); do
-    import -window root "$1" 2>/dev/null || true
-    now=$(convert "$1" -crop "$2" -format '%#' info: 2>/dev/null || true)
-    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 0.1
-  done
+  SETTLED_LAST=""
+  wait_until 5 "$2 to settle" shot_settled "$1" "$2"
+}
+shot_settled() {
+  local now
+  shot "$1" || true
+  now=$(crop_signature "$1" "$2" || true)
+  [ -n "$SETTLED_LAST" ] && [ "$now" = "$SETTLED_LAST" ] && return 0
+  SETTLED_LAST=$now
   return 1
 }
 
 # changed_shot FILE REGION BEFORE: screenshots FILE until REGION's signature
-# differs from BEFORE, within 10 seconds.
-changed_shot() {
-  for _ in $(seq 50); do
-    import -window root "$1" 2>/dev/null || true
-    [ "$(convert "$1" -crop "$2" -format '%#' info: 2>/dev/null || true)" != "$3" ] && return 0
-    sleep 0.2
-  done
-  return 1
+# differs from BEFORE, every 0.2 s for 10 s of waiting; restored_shot, until
+# it is BEFORE again.
+changed_shot() { wait_until --every 0.2 10 "$2 to change" shot_changed "$@"; }
+restored_shot() { wait_until --every 0.2 10 "$2 to look as before" shot_restored "$@"; }
+shot_changed() { ! shot_restored "$@"; }
+shot_restored() {
+  shot "$1" || true
+  [ "$(crop_signature "$1" "$2" || true)" = "$3" ]
 }
-
-# crop_signature FILE REGION: a signature of REGION ("WxH+X+Y") of FILE.
-crop_signature() { convert "$1" -crop "$2" +repage -format '%#' info: 2>/dev/null; }
 
 # watch_frames DIR SECONDS: records every frame the X server shows into DIR
 # (frame-NNN.ppm, with the names of the windows then on the screen in
@@ -143,18 +159,14 @@ watch_frames() {
   [ -x "${FRAME_WATCH:-}" ] || fail "frame_watch not found (third argument)"
   "$FRAME_WATCH" "$1" "$2" >"$WORK/frame_watch.out" 2>&1 &
   WATCH_PID=$!
-  for _ in $(seq 100); do
-    grep -q ready "$WORK/frame_watch.out" && return 0
-    sleep 0.05
-  done
-  fail "frame_watch did not start: $(cat "$WORK/frame_watch.out")"
+  wait_until --every 0.05 5 "frame_watch to watch" grep -q ready "$WORK/frame_watch.out" ||
+    fail "frame_watch did not start: $(cat "$WORK/frame_watch.out")"
 }
 
 # expect_display_lost_exit: the program, its display just gone, ends with
 # status 1 and says why on standard error.
 expect_display_lost_exit() {
-  wait_for_exit "$PROGRAM_PID"
-  [ "$EXIT_STATUS" = "1" ] || fail "exit status $EXIT_STATUS; stderr: $(tail -n 20 "$WORK/stderr")"
+  expect_exit 1 "with the display gone"
   grep -q "connection to the display was lost" "$WORK/stderr" || fail "no message: $(tail -n 20 "$WORK/stderr")"
 }
 

@@ -15,17 +15,15 @@ read -r x y w h < <(geometry "$id")
 # placeholders: its part of the window changes, and nothing left of it does.
 field="130x60+$(( x + 345 ))+$(( y + 10 ))"
 rest="300x200+$(( x + 5 ))+$(( y + 60 ))"
-crop() { convert "$1" -crop "$2" -format '%#' info: 2>/dev/null; }
 settled_shot "$ARTEFACTS/main_window.png" "${w}x${h}+${x}+${y}" || fail "the window never settled"
 
 wait_for_x_focus "$id" || fail "the main window did not take the keyboard focus"
 xdotool type --delay 20 "abc"
-changed_shot "$ARTEFACTS/main_window_typed.png" "$field" "$(crop "$ARTEFACTS/main_window.png" "$field")" \
+changed_shot "$ARTEFACTS/main_window_typed.png" "$field" "$(crop_signature "$ARTEFACTS/main_window.png" "$field")" \
   || fail "typing did not reach the old-password field"
-[ "$(crop "$ARTEFACTS/main_window.png" "$rest")" = "$(crop "$ARTEFACTS/main_window_typed.png" "$rest")" ] \
+[ "$(crop_signature "$ARTEFACTS/main_window.png" "$rest")" = "$(crop_signature "$ARTEFACTS/main_window_typed.png" "$rest")" ] \
   || fail "typing changed something other than the old-password field"
 
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Escape"
 echo "1 passed, 0 failed"

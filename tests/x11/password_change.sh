@@ -19,7 +19,6 @@ OLD_SENT="OLDPASS"
 NEW_SENT="NEWPASS1"
 
 # Each server gets its own hash (a fresh salt each) of the same password.
-hash_of() { printf '%s\n' "$1" | "$HASH_TOOL"; }
 east_hash=$(hash_of "$OLD_SENT") || fail "nwcalls-hash could not hash"
 west_hash=$(hash_of "$OLD_SENT") || fail "nwcalls-hash could not hash"
 NETWORK="$WORK/network.toml"
@@ -42,10 +41,8 @@ export NWCALLS_CONFIG="$NETWORK"
 export XDG_STATE_HOME="$WORK/state"
 
 start_xvfb 800x600
-"$PROGRAM" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
-
-main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+start_program "$PROGRAM"
+main=$MAIN_WINDOW
 wait_for_x_focus "$main" || fail "the main window did not take the keyboard focus"
 # The focus starts in the old-password field; Tab walks to the new and the
 # retype fields, and Return in the retype field starts the change.
@@ -57,20 +54,19 @@ xdotool type --delay 20 "$NEW_TYPED"
 xdotool key Return
 
 report=$(wait_for_window "^Kelvora LITE$") || {
-  import -window root "$ARTEFACTS/password_change_no_report.png" 2>/dev/null || true
+  shot "$ARTEFACTS/password_change_no_report.png" || true
   fail "no report box after Return; stderr: $(cat "$WORK/stderr")"
 }
 [ "$report" != "$main" ] || fail "the report replaced the main window"
-xdotool search --onlyvisible --name "^Kelvora LITE - 2.0$" >/dev/null || fail "the main window went away under the report"
+window_named "^Kelvora LITE - 2.0$" >/dev/null || fail "the main window went away under the report"
 [ "$(xprop -id "$report" WM_TRANSIENT_FOR | awk '{print $NF}')" = "$(printf '0x%x' "$main")" ] || fail "the report box is not the main window's dialog: $(xprop -id "$report" WM_TRANSIENT_FOR)"
 xprop -id "$report" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "the report box is not a dialog"
 ! xprop -id "$report" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the report box is kept above every application"
-import -window root "$ARTEFACTS/password_change_report.png" 2>/dev/null || true
+shot "$ARTEFACTS/password_change_report.png" || true
 
 wait_for_x_focus "$report" || fail "the report box did not take the keyboard focus"
 xdotool key Return
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status after Return in the report; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Return in the report"
 
 mapfile -t stored < <(stored_hashes "$NETWORK")
 [ "${#stored[@]}" -eq 2 ] || fail "expected GUEST on two servers in the description, found: ${stored[*]}"

@@ -37,10 +37,10 @@ xdotool type --delay 20 "demo"
 xdotool key Return
 
 report=$(wait_for_window "^Kelvora LITE$") || {
-  import -window root "$ARTEFACTS/paste_no_report.png" 2>/dev/null || true
+  shot "$ARTEFACTS/paste_no_report.png" || true
   fail "no report after the first change; stderr: $(cat "$WORK/stderr")"
 }
-import -window root "$ARTEFACTS/paste_first_report.png" 2>/dev/null || true
+shot "$ARTEFACTS/paste_first_report.png" || true
 after_fs1=$(hash_on KELVORA_FS1)
 [ "$after_fs1" != "$before_fs1" ] || fail "the home server did not take the change with the pasted old password"
 matches DEMO "$after_fs1" || fail "KELVORA_FS1 does not hold DEMO after the first change"
@@ -66,14 +66,13 @@ xdotool key Tab Tab
 xdotool key Return
 
 report=$(wait_for_window "^Kelvora LITE$") || {
-  import -window root "$ARTEFACTS/paste_no_second_report.png" 2>/dev/null || true
+  shot "$ARTEFACTS/paste_no_second_report.png" || true
   fail "no report after the second change; stderr: $(cat "$WORK/stderr")"
 }
-import -window root "$ARTEFACTS/paste_second_report.png" 2>/dev/null || true
+shot "$ARTEFACTS/paste_second_report.png" || true
 pointer_over "$report"
 xdotool key Return
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "exit status $status after OK: the second change did not succeed everywhere; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after OK (the second change did not succeed everywhere)"
 
 for server in KELVORA_FS2 KELVORA_FS3; do
   hash=$(hash_on "$server")

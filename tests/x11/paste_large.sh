@@ -18,7 +18,6 @@ wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboa
 pointer_over "$MAIN_WINDOW"
 xdotool key ctrl+v
 finish_change
-[ "$STATUS" = "0" ] || fail "exit status $STATUS after OK; stderr: $(cat "$WORK/stderr")"
 every_server_holds NEWPASS1
 [ "$(timeout 10 xclip -selection clipboard -out 2>/dev/null | wc -c)" = "$(wc -c <"$WORK/large")" ] ||
   fail "the clipboard's owner no longer hands out the whole clipboard"

@@ -20,6 +20,5 @@ wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboa
 read -r x y _ _ < <(geometry "$MAIN_WINDOW")
 xdotool mousemove $(( x + 4 + 410 )) $(( y + 24 + 25 )) click 2
 finish_change
-[ "$STATUS" = "0" ] || fail "exit status $STATUS after OK; stderr: $(cat "$WORK/stderr")"
 every_server_holds NEWPASS1
 echo "1 passed, 0 failed"

@@ -13,7 +13,7 @@ source "$(dirname "$0")/paste.bash"
 start_xvfb 800x600
 "$TOOLS/selection_owner" hold CLIPBOARD >"$WORK/owner" 2>&1 &
 OWNER_PIDS+=($!)
-for _ in $(seq 100); do grep -q ready "$WORK/owner" && break; sleep 0.05; done
+wait_until --every 0.05 5 "the silent owner" grep -q ready "$WORK/owner" || true
 held=$(head -n1 "$WORK/owner")
 [ "$(owner_of CLIPBOARD)" = "$held" ] || fail "the silent owner does not hold the clipboard: $(cat "$WORK/owner")"
 watch_bells
@@ -24,7 +24,6 @@ pointer_over "$MAIN_WINDOW"
 xdotool key ctrl+v
 xdotool type --delay 20 "demo"
 finish_change
-[ "$STATUS" = "0" ] || fail "exit status $STATUS after OK; stderr: $(cat "$WORK/stderr")"
 every_server_holds NEWPASS1
 [ "$(owner_of CLIPBOARD)" = "$held" ] || fail "the clipboard was taken from its owner: now $(owner_of CLIPBOARD), was $held"
 [ "$(bells)" = 1 ] || fail "the failed paste rang the bell $(bells) times, not once"

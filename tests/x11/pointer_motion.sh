@@ -28,7 +28,7 @@ done
 wait "$WATCH_PID" || true
 frames=$(ls "$WORK/frames" | wc -l)
 [ "$frames" = 0 ] || fail "moving the pointer showed $frames new frames"
-import -window root "$WORK/after.png"
+shot "$WORK/after.png"
 [ "$(crop_signature "$WORK/after.png" "$region")" = "$before" ] || fail "moving the pointer changed the window"
 
 # Help, at client (410, 190), opens its box.

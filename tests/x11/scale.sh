@@ -14,7 +14,7 @@ start_xvfb 800x600
 start_on_demo_network "$PROGRAM"
 read -r x y w h < <(geometry "$MAIN_WINDOW")
 settled_shot "$WORK/scale1.png" "${w}x${h}+${x}+${y}" || fail "the window never settled at scale 1"
-convert "$WORK/scale1.png" -crop "${w}x${h}+${x}+${y}" +repage "$ARTEFACTS/scale1_window.png"
+crop "$WORK/scale1.png" "${w}x${h}+${x}+${y}" "$ARTEFACTS/scale1_window.png"
 kill "$PROGRAM_PID"; wait "$PROGRAM_PID" 2>/dev/null || true; PROGRAM_PID=""
 stop_xvfb
 
@@ -23,24 +23,21 @@ KELVORA_SCALE=2 start_on_demo_network "$PROGRAM"
 read -r x2 y2 w2 h2 < <(geometry "$MAIN_WINDOW")
 [ "$x2 $y2 $w2 $h2" = "$(( 2 * x )) $(( 2 * y )) 1000 550" ] || fail "outer rectangle at scale 2 is $x2 $y2 $w2 $h2"
 settled_shot "$WORK/scale2.png" "${w2}x${h2}+${x2}+${y2}" || fail "the window never settled at scale 2"
-convert "$WORK/scale2.png" -crop "${w2}x${h2}+${x2}+${y2}" +repage "$ARTEFACTS/scale2_window.png"
+crop "$WORK/scale2.png" "${w2}x${h2}+${x2}+${y2}" "$ARTEFACTS/scale2_window.png"
 convert "$ARTEFACTS/scale1_window.png" -sample 200% "$WORK/expected.png"
 errors=$(compare -metric AE "$WORK/expected.png" "$ARTEFACTS/scale2_window.png" null: 2>&1 || true)
 [ "$errors" = "0" ] || fail "$errors pixels of the scale-2 window are not 2 x 2 blocks of the scale-1 picture"
-xmessage -geometry "300x200+$(( x2 + 100 ))+$(( y2 + 100 ))" -name cover "cover" &
-cover=$!
-for _ in $(seq 50); do xdotool search --onlyvisible --name "^cover$" >/dev/null 2>&1 && break; sleep 0.05; done
-kill "$cover"; wait "$cover" 2>/dev/null || true
+cover "300x200+$(( x2 + 100 ))+$(( y2 + 100 ))"
+uncover
 settled_shot "$WORK/uncovered.png" "${w2}x${h2}+${x2}+${y2}" || fail "the window never settled once uncovered"
-convert "$WORK/uncovered.png" -crop "${w2}x${h2}+${x2}+${y2}" +repage "$ARTEFACTS/scale2_uncovered.png"
+crop "$WORK/uncovered.png" "${w2}x${h2}+${x2}+${y2}" "$ARTEFACTS/scale2_uncovered.png"
 errors=$(compare -metric AE "$ARTEFACTS/scale2_window.png" "$ARTEFACTS/scale2_uncovered.png" null: 2>&1 || true)
 [ "$errors" = "0" ] || fail "$errors pixels of the uncovered scale-2 window differ from before"
 
 # Cancel stands at client (320, 190), 63 x 39, the client area 4 in and 24 down.
 wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
 xdotool mousemove $(( x2 + 2 * (4 + 320 + 31) )) $(( y2 + 2 * (24 + 190 + 19) )) click 1
-wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-[ "$status" = "0" ] || fail "a click on Cancel at scale 2 gave exit status $status; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "a click on Cancel at scale 2"
 
 # Where the scale comes from: KELVORA_SCALE first, then GDK_SCALE, then the
 # X resources' Xft.dpi / 96 rounded down.

@@ -14,14 +14,12 @@ start_xvfb 800x600
 "$TOOLS/screen_saver" timeout 1 || fail "cannot set the screen saver"
 start_on_demo_network "$PROGRAM"
 wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
-state=""
-for _ in $(seq 100); do
-  state=$("$TOOLS/screen_saver" state)
-  [ "$state" = on ] && break
-  sleep 0.1
-done
-[ "$state" = on ] || fail "the screen saver did not start with the program idle: it is $state"
+# saver_on: whether the screen saver is on; sets SAVER to what it is.
+saver_on() {
+  SAVER=$("$TOOLS/screen_saver" state)
+  [ "$SAVER" = on ]
+}
+wait_until 10 "the screen saver" saver_on || fail "the screen saver did not start with the program idle: it is $SAVER"
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = "0" ] || fail "exit status $EXIT_STATUS after Escape; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Escape"
 echo "1 passed, 0 failed"

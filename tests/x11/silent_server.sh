@@ -8,10 +8,8 @@
 PROGRAM=$1
 ARTEFACTS=$2
 source "$(dirname "$0")/lib.bash"
+source "$(dirname "$0")/hashes.bash"
 mkdir -p "$ARTEFACTS"
-
-HASH_TOOL=${NWCALLS_HASH:-$(dirname "$PROGRAM")/nwcalls/nwcalls-hash}
-[ -x "$HASH_TOOL" ] || fail "nwcalls-hash not found at $HASH_TOOL (build it, or set NWCALLS_HASH)"
 
 # A loopback listener that takes connections and never says a word.
 python3 -u -c '
@@ -26,12 +24,12 @@ while True:
     held.append(c)
 ' >"$WORK/port" &
 LISTENER_PID=$!
-trap 'kill $LISTENER_PID 2>/dev/null || true; cleanup' EXIT
-for _ in $(seq 50); do [ -s "$WORK/port" ] && break; sleep 0.1; done
+stop_at_exit LISTENER_PID
+wait_until 5 "the silent listener's port" test -s "$WORK/port" || true
 port=$(cat "$WORK/port")
 [ -n "$port" ] || fail "the silent listener did not start"
 
-hash=$(printf 'DEMO\n' | "$HASH_TOOL") || fail "nwcalls-hash could not hash"
+hash=$(hash_of DEMO) || fail "nwcalls-hash could not hash"
 cat >"$WORK/pristine.toml" <<EOF2
 [workstation]
 home = "FS1"
@@ -60,9 +58,8 @@ repainted_while_waiting() {
   # Each change starts from the same description: the old password is DEMO.
   install -m 0600 "$WORK/pristine.toml" "$WORK/network.toml"
   start_xvfb "$2"
-  KELVORA_SCALE=$s "$PROGRAM" 2>"$WORK/stderr" &
-  PROGRAM_PID=$!
-  main=$(wait_for_window "^Kelvora LITE - 2.0$") || fail "no main window; stderr: $(cat "$WORK/stderr")"
+  KELVORA_SCALE=$s start_program "$PROGRAM"
+  main=$MAIN_WINDOW
   read -r x y _ _ < <(geometry "$main")
   wait_for_x_focus "$main" || fail "the main window did not take the keyboard focus"
   # The server list: client (10, 10), 130 x 180; the client area begins 4 in
@@ -78,28 +75,22 @@ repainted_while_waiting() {
   start=$(date +%s%N)
   sleep 0.3
   # Another window over the list, then gone again.
-  xmessage -geometry "$(( 200 * s ))x$(( 150 * s ))+$(( x + 20 * s ))+$(( y + 40 * s ))" -name cover "cover" &
-  cover=$!
-  for _ in $(seq 50); do xdotool search --onlyvisible --name "^cover$" >/dev/null 2>&1 && break; sleep 0.05; done
-  import -window root "$ARTEFACTS/silent_server_covered_$s.png"
+  cover "$(( 200 * s ))x$(( 150 * s ))+$(( x + 20 * s ))+$(( y + 40 * s ))"
+  shot "$ARTEFACTS/silent_server_covered_$s.png"
   [ "$(crop_signature "$ARTEFACTS/silent_server_covered_$s.png" "$list")" != "$before" ] || fail "the cover did not cover the list"
-  kill "$cover"; wait "$cover" 2>/dev/null || true
-  repainted=0
-  for _ in $(seq 20); do
-    import -window root "$ARTEFACTS/silent_server_uncovered_$s.png"
-    [ "$(crop_signature "$ARTEFACTS/silent_server_uncovered_$s.png" "$list")" = "$before" ] && { repainted=1; break; }
-    sleep 0.05
-  done
+  uncover
+  repainted=1
+  wait_until --every 0.05 1 "the list to be repainted" \
+    shot_restored "$ARTEFACTS/silent_server_uncovered_$s.png" "$list" "$before" || repainted=0
   elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
   [ "$repainted" = 1 ] || fail "scale $s: the uncovered list was not repainted as it was while the change waited (after $elapsed ms)"
   [ "$elapsed" -lt 3500 ] || fail "the check took $elapsed ms: the change may have ended meanwhile"
-  ! xdotool search --onlyvisible --name "^Kelvora LITE$" >/dev/null 2>&1 || fail "the report was already up: the change did not wait"
+  no_window_named "^Kelvora LITE$" || fail "the report was already up: the change did not wait"
 
   report=$(wait_for_window "^Kelvora LITE$") || fail "no report after the silent server's timeout"
   wait_for_x_focus "$report" || fail "the report did not take the keyboard focus"
   xdotool key Return
-  wait_for_exit "$PROGRAM_PID"; status=$EXIT_STATUS
-  [ "$status" = "0" ] || fail "exit status $status; stderr: $(cat "$WORK/stderr")"
+  expect_exit 0 "scale $s: after the report"
   stop_xvfb
   echo "scale $s: repainted after $elapsed ms"
 }

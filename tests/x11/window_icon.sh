@@ -42,6 +42,5 @@ for s, _ in expected:
                  % (s, len(wrong), k % s, k // s, got[k], want[k]))
 PY
 xdotool key Escape
-wait_for_exit "$PROGRAM_PID"
-[ "$EXIT_STATUS" = "0" ] || fail "exit status $EXIT_STATUS; stderr: $(cat "$WORK/stderr")"
+expect_exit 0 "after Escape"
 echo "1 passed, 0 failed"

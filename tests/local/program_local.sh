@@ -54,12 +54,12 @@ stop_case() {
   for pid in $LAUNCHER_PID $SESSION_PID $PROGRAM_PID; do kill "$pid" 2>/dev/null || true; done
   if [ -n "$ACCOUNT" ]; then
     for pid in $(pgrep -u "$ACCOUNT" || true); do kill -KILL "$pid" 2>/dev/null || true; done
-    for _ in $(seq 50); do userdel -r "$ACCOUNT" 2>/dev/null && break; sleep 0.1; done
+    wait_until 5 "userdel of $ACCOUNT" userdel -r "$ACCOUNT" 2>/dev/null || true
   fi
   for pid in $LAUNCHER_PID $SESSION_PID $PROGRAM_PID; do wait "$pid" 2>/dev/null || true; done
   ACCOUNT="" SESSION_PID="" LAUNCHER_PID="" AT_SPI_ADDRESS="" PROGRAM_PID=""
 }
-trap 'stop_case; cleanup' EXIT
+at_exit stop_case
 
 # as_user COMMAND...: runs it as the case's user, in the user's session, in
 # the place of the shell it is called in (always a subshell: $(...) or &,
@@ -71,10 +71,8 @@ as_user() {
 }
 
 # retrying COMMAND...: another useradd or chpasswd may hold the lock.
-retrying() {
-  for _ in $(seq 50); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
+quietly() { "$@" >/dev/null 2>&1; }
+retrying() { wait_until 5 "$1 to have its lock" quietly "$@"; }
 
 # start_case N OLD: a user of the run's own with the password OLD, its
 # buses, and the description (FS1 holds OLD upper-cased, as the program
@@ -115,18 +113,20 @@ EOF
   BUS=""
   as_user dbus-daemon --config-file="$HOMEDIR/session.conf" --nofork --print-address=3 3>"$WORK/bus.address" 2>/dev/null &
   SESSION_PID=$!
-  for _ in $(seq 100); do [ -s "$WORK/bus.address" ] && break; sleep 0.05; done
+  wait_until --every 0.05 5 "the session bus" test -s "$WORK/bus.address" || true
   BUS=$(head -n1 "$WORK/bus.address")
   [ -n "$BUS" ] || fail "the session bus did not start"
   as_user /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   LAUNCHER_PID=$!
-  for _ in $(seq 100); do
-    AT_SPI_ADDRESS=$(as_user dbus-send --bus="$BUS" --print-reply --reply-timeout=2000 --dest=org.a11y.Bus \
-      /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/{print $2}' || true)
-    [ -n "$AT_SPI_ADDRESS" ] && return 0
-    sleep 0.05
-  done
-  fail "the accessibility bus did not start"
+  wait_until --every 0.05 5 "the accessibility bus" accessibility_bus_known || fail "the accessibility bus did not start"
+}
+
+# accessibility_bus_known: sets AT_SPI_ADDRESS from the session bus, true
+# once the launcher has told it.
+accessibility_bus_known() {
+  AT_SPI_ADDRESS=$(as_user dbus-send --bus="$BUS" --print-reply --reply-timeout=2000 --dest=org.a11y.Bus \
+    /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/{print $2}' || true)
+  [ -n "$AT_SPI_ADDRESS" ]
 }
 
 # no_password_in FILE OLD NEW WHAT: neither password is in the file.

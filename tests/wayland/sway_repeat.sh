@@ -17,6 +17,22 @@ caret_column() {
       END { for (x in n) if (n[x] == 2 && x + 0 > 0 && x + 0 < 119) print x }'
 }
 
+# settled_caret FILE X Y: takes pictures until two in a row, a fifth of a
+# second apart, show the caret of the field at X Y in the same column (what
+# was typed has been drawn); sets CARET, and keeps the last picture in FILE.
+caret_settles() {
+  sway_shot "$1"
+  local now
+  now=$(caret_column "$1" "$2" "$3")
+  [ -n "$now" ] && [ "$now" = "${CARET:-}" ] && return 0
+  CARET=$now
+  return 1
+}
+settled_caret() {
+  CARET=""
+  wait_until --every 0.2 10 "the caret to settle" caret_settles "$@" || fail "the caret never settled"
+}
+
 start_sway
 launch_on_sway "$PROGRAM"
 read -r _ x y _ < <(wait_for_view "^1 [0-9]+ [0-9]+ 500 275 Kelvora LITE - 2.0$") ||
@@ -24,16 +40,14 @@ read -r _ x y _ < <(wait_for_view "^1 [0-9]+ [0-9]+ 500 275 Kelvora LITE - 2.0$"
 # The fields: client (350, 10) and (350, 50); the client area 4 in and 24 down.
 old_x=$(( x + 4 + 350 )) old_y=$(( y + 24 + 10 )) new_y=$(( y + 24 + 50 ))
 keys -P x -s 1000 -p x
-sleep 0.2
-sway_shot "$ARTEFACTS/sway_repeat.png"
-held=$(caret_column "$ARTEFACTS/sway_repeat.png" "$old_x" "$old_y")
+settled_caret "$ARTEFACTS/sway_repeat.png" "$old_x" "$old_y"
+held=$CARET
 sleep 0.6
 sway_shot "$WORK/after.png"
 [ "$(caret_column "$WORK/after.png" "$old_x" "$old_y")" = "$held" ] || fail "the key went on repeating after its release"
 keys -k Tab; keys -d 20 xxx
-sleep 0.2
-sway_shot "$WORK/three.png"
-three=$(caret_column "$WORK/three.png" "$old_x" "$new_y")
+settled_caret "$WORK/three.png" "$old_x" "$new_y"
+three=$CARET
 [ -n "$held" ] && [ -n "$three" ] || { cp "$WORK/three.png" "$ARTEFACTS/sway_repeat_three.png"; fail "no caret found in the fields (held: $held, three: $three)"; }
 # Stars from the field's left edge: three typed make the measure.
 stars=$(( (held - 2) * 3 / (three - 2) ))

@@ -238,21 +238,13 @@ void on_key(void*, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint3
     Keyboard& k = g_keyboard;
     if (k.state == nullptr) return;
     xkb_keycode_t code = key + 8;
-    xkb_keysym_t sym = xkb_state_key_get_one_sym(k.state, code);
-    UINT vk = virtual_key_of(k, code, sym);
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
         if (code == k.repeat.code) stop_repeat(k.repeat);
-        if (vk != 0) input_key(vk, false);
+        if (UINT vk = virtual_key_of(k, code, xkb_state_key_get_one_sym(k.state, code))) input_key(vk, false);
         return;
     }
     globals().input_serial = serial;
-    char text[kTextSize];
-    key_text(k, code, sym, text);
-    if (vk != 0) input_key(vk, true);
-    if (text[0] != '\0') input_utf8_text(text);
-    if ((vk != 0 || text[0] != '\0') && xkb_keymap_key_repeats(k.keymap, code))
-        start_repeat(k.repeat, code, vk, text);
-    explicit_bzero(text, sizeof text);
+    press(k, code);
 }
 
 // Shift, Ctrl and Alt as the layer's keys, from what is held now.

@@ -1,7 +1,7 @@
 // nwcalls-hash: reads a password on standard input (without echo when it is
 // a terminal) and prints its yescrypt hash, for writing a network
-// description. The program upper-cases passwords before they reach the
-// library, so the tool hashes the password upper-cased by the same rule,
+// description's embedded servers. The program upper-cases the passwords it
+// sends them, so the tool hashes the password upper-cased by the same rule,
 // unless --as-typed. With --check HASH it prints nothing and tells by its
 // exit status whether the password matches HASH (0 yes, 1 no). An empty
 // password, or one longer than the tool reads, is refused (status 1);

@@ -91,11 +91,21 @@ std::string LocalUser::read_file(const std::string& name) const {
 
 std::string LocalUser::processes() const {
     std::string found;
-    FILE* pipe = ::popen(("/usr/bin/pgrep -a -u " + m_name).c_str(), "r");
-    if (pipe == nullptr) return "pgrep failed";
+    FILE* pipe = ::popen(("/usr/bin/ps -o pid=,ppid=,stat=,args= -u " + m_name).c_str(), "r");
+    if (pipe == nullptr) return "ps failed";
     char line[512];
-    while (std::fgets(line, sizeof line, pipe) != nullptr)
-        found += line;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::istringstream fields(line);
+        pid_t pid = 0, parent = 0;
+        std::string state, args;
+        fields >> pid >> parent >> state;
+        std::getline(fields >> std::ws, args);
+        // A user made after another was removed may get its uid, and with it
+        // that user's zombies, left where nothing reaps them (a container's
+        // first process). Dead and not ours, they are not the change's.
+        if (state.starts_with('Z') && parent != ::getpid()) continue;
+        found += std::to_string(pid) + " " + args + "\n";
+    }
     ::pclose(pipe);
     return found;
 }

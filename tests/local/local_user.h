@@ -29,7 +29,8 @@ public:
     // A file in the home, owned by the user.
     void write_file(const std::string& name, const std::string& text) const;
     std::string read_file(const std::string& name) const;
-    // The processes of the user's that are still there (pgrep -u).
+    // The processes of the user's that are still there, "PID ARGS" a line
+    // (ps -u), but for zombies another process left.
     std::string processes() const;
 
     // Runs body in a child process as the user, its standard error to

@@ -44,8 +44,8 @@ TEST(LocalDescription, OneAccountThatIsNeverTheHome) {
         EXPECT_EQ(c.error.empty(), nwcalls::read_description(c.text, "net.toml", d, error));
         EXPECT_EQ(c.error, error);
         if (c.error.empty()) {
-            ASSERT_NE(nullptr, nwcalls::find_local_server(d, "workstation"));
-            EXPECT_EQ(2500, nwcalls::find_local_server(d, "workstation")->answer_timeout.count());
+            ASSERT_NE(nwcalls::find_local_server(d, "workstation"), nullptr);
+            EXPECT_EQ(nwcalls::find_local_server(d, "workstation")->answer_timeout.count(), 2500);
         }
     }
 }
@@ -95,7 +95,7 @@ TEST(LocalAccount, EachAnswerOfPasswdIsItsTrueLine) {
         EXPECT_EQ(std::string::npos, change.said.find(c.old_password)) << change.said;
         EXPECT_EQ(std::string::npos, change.said.find(c.new_password)) << change.said;
         EXPECT_TRUE(user.shadow_holds(c.holds));
-        EXPECT_EQ("", user.processes()) << "nothing of the change outlives it";
+        EXPECT_EQ(user.processes(), "") << "nothing of the change outlives it";
     }
 }
 

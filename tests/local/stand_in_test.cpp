@@ -24,8 +24,8 @@ namespace {
 void use_stand_in(const LocalUser& user, const std::string& mode) {
     const std::string path = user.home() + "/stand-in-passwd";
     std::filesystem::copy_file(STAND_IN_PASSWD, path, std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(0, ::chown(path.c_str(), user.uid(), static_cast<gid_t>(-1)));
-    ASSERT_EQ(0, ::chmod(path.c_str(), 0755));
+    ASSERT_EQ(::chown(path.c_str(), user.uid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
     user.write_file("stand-in-mode", mode + "\n");
     stand_in_passwd = path;
 }
@@ -61,7 +61,7 @@ TEST(LocalAccount, APasswdThatStopsIsEndedAndNeverReadsAsAChange) {
         EXPECT_EQ(hex(c.code), hex(change.code)) << change.said;
         EXPECT_EQ(std::string::npos, change.said.find(kOld)) << change.said;
         EXPECT_EQ(std::string::npos, change.said.find(kNew)) << change.said;
-        EXPECT_EQ("", user.processes()) << "the stand-in outlived the change";
+        EXPECT_EQ(user.processes(), "") << "the stand-in outlived the change";
         EXPECT_EQ(
             "environment:LC_ALL=C PATH=/usr/sbin:/usr/bin:/sbin:/bin \ndescriptors: 0 1 2\n"
             "session leader: yes\ncontrolling terminal: yes\n",
@@ -79,10 +79,10 @@ TEST(LocalAccount, NoPasswdLeavesTheAccountOutSayingWhy) {
     ::testing::internal::CaptureStderr();
     ASSERT_EQ(hex(NWE_OK), hex(NWCALLSINIT(nullptr, nullptr)));
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ("nwcalls: WORKSTATION: left out at start: " + dir.file("no-such-passwd") + " cannot be run\n", said);
+    EXPECT_EQ(said, "nwcalls: WORKSTATION: left out at start: " + dir.file("no-such-passwd") + " cannot be run\n");
     NWCONN_HANDLE handle = 0;
     ASSERT_EQ(hex(NWE_OK), hex(NWGETCONNECTIONHANDLE("WORKSTATION", 0, &handle, nullptr)));
-    EXPECT_EQ(0, NWISIDINUSE(handle)) << "not listed";
+    EXPECT_EQ(NWISIDINUSE(handle), 0) << "not listed";
 }
 
 }   // namespace

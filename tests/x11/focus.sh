@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# On a bare X server (no window manager, nobody focusing anything by hand):
-# after each box that does not end the program closes, the X keyboard focus
-# is back in the main window and typed keys reach the field the program's
-# focus is in. Cases: the retype-mismatch box closed with Return (New
+# On a bare X server (no window manager, nobody focusing anything by hand),
+# then under a window manager (openbox with its defaults): after each box
+# that does not end the program closes, the X keyboard focus is back in the
+# main window and typed keys reach the field the program's focus is in.
+# Cases: the retype-mismatch box closed with Return (New
 # Password), Help closed with Return (Old Password), the report closed with
 # Try Again (Old Password), "You must select a user !" (the main window).
 PROGRAM=$1
@@ -57,9 +58,14 @@ run_case() {
   echo "ok: $name"
 }
 
-run_case retype_mismatch $NEW_FIELD type:demo Tab type:aaa Tab type:bbb Return -- Return
-run_case help $OLD_FIELD click:$HELP_X -- Return
-run_case try_again $OLD_FIELD type:demo Tab type:new Tab type:new Return -- Tab Return
+# The four cases, their names after DESKTOP.
+run_cases() {
+  local desktop=$1
+  run_case "${desktop}_retype_mismatch" $NEW_FIELD type:demo Tab type:aaa Tab type:bbb Return -- Return
+  run_case "${desktop}_help" $OLD_FIELD click:$HELP_X -- Return
+  run_case "${desktop}_try_again" $OLD_FIELD type:demo Tab type:new Tab type:new Return -- Tab Return
+  START=start_without_user run_case "${desktop}_no_user" none click:$CHANGE_X -- Return
+}
 
 # No user logged in: the box about it closes and the window has the focus.
 cat >"$WORK/nouser.toml" <<'TOML'
@@ -75,5 +81,8 @@ start_without_user() {
   export XDG_STATE_HOME="$WORK/state"
   NWCALLS_CONFIG="$WORK/nouser.toml" start_program "$1"
 }
-START=start_without_user run_case no_user none click:$CHANGE_X -- Return
-echo "4 passed, 0 failed"
+
+run_cases bare
+start_openbox
+run_cases openbox
+echo "8 passed, 0 failed"

@@ -59,14 +59,16 @@ fuzz: test-deps
 
 # The Debian package, built from a copy of the checkout (the files git
 # knows, as they are now) in build/deb, and checked by lintian: no error
-# and no warning. DEB_BUILD_OPTIONS=nocheck leaves the test suite out.
+# and no warning. DEB_BUILD_OPTIONS=nocheck leaves the test suite out, and
+# with it the nocheck profile, so that the test tools need not be installed.
 DEB := build/deb
 deb:
 	./scripts/install-deps.sh deb
 	rm -rf $(DEB) && mkdir -p $(DEB)/kelvora-lite
 	git ls-files -z --cached --others --exclude-standard | xargs -0 -I{} find {} -maxdepth 0 -type f -print0 | \
 	  tar -c --null -T - -f - | tar -x -C $(DEB)/kelvora-lite -f -
-	cd $(DEB)/kelvora-lite && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" dpkg-buildpackage -us -uc -b
+	cd $(DEB)/kelvora-lite && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" dpkg-buildpackage -us -uc -b \
+	  $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-Pnocheck)
 	lintian --fail-on error,warning $(DEB)/kelvora-lite_*.deb
 	./tests/system/deb_contents.sh $(DEB)/kelvora-lite_*.deb
 

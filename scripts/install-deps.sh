@@ -20,6 +20,7 @@ run=(
   libtomlplusplus-dev libcrypt-dev libldap-dev libkrb5-dev
   libdbus-1-dev libatspi2.0-dev zlib1g-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev   # the Wayland host
+  passwd libpam-modules-bin   # the local account: passwd, and unix_chkpwd to settle an unknown outcome
 )
 
 test=(
@@ -34,8 +35,7 @@ test=(
   desktop-file-utils appstream groff-base man-db
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   clang libclang-rt-14-dev   # make fuzz (libFuzzer)
-  passwd                     # useradd, chpasswd, chage: the tests that race a second user, and the local account's
-  procps                     # pgrep: the local account's tests, that nothing of a change outlives it
+  procps                     # ps: the local account's tests, that nothing of a change outlives it
   gdb                        # gcore: the test that no password outlives the report
 )
 

@@ -17,9 +17,9 @@ caret_column() {
       END { for (x in n) if (n[x] == 2 && x + 0 > 0 && x + 0 < 119) print x }'
 }
 
-# settled_caret FILE X Y: takes pictures until two in a row, a fifth of a
-# second apart, show the caret of the field at X Y in the same column (what
-# was typed has been drawn); sets CARET, and keeps the last picture in FILE.
+# caret_settles FILE X Y: takes a picture into FILE; true when the caret of
+# the field at X Y stands in the column CARET held from the picture before
+# (sets CARET to the new one).
 caret_settles() {
   sway_shot "$1"
   local now
@@ -28,6 +28,9 @@ caret_settles() {
   CARET=$now
   return 1
 }
+# settled_caret FILE X Y: waits until two pictures in a row, a fifth of a
+# second apart, show the caret in the same column (what was typed has been
+# drawn); sets CARET, and keeps the last picture in FILE.
 settled_caret() {
   CARET=""
   wait_until --every 0.2 10 "the caret to settle" caret_settles "$@" || fail "the caret never settled"

@@ -70,14 +70,6 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
-# pointer_over ID: the pointer to the window's middle, as a user's way in
-# before the keyboard.
-pointer_over() {
-  local x y w h
-  read -r x y w h < <(geometry "$1")
-  xdotool mousemove $(( x + w / 2 )) $(( y + h / 2 ))
-}
-
 # has_x_focus ID: whether the X server reports the keyboard focus there.
 has_x_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 

@@ -51,7 +51,7 @@ finish_change() {
     fail "no report; stderr: $(cat "$WORK/stderr")"
   }
   shot "$ARTEFACTS/$(basename "$0" .sh)_report.png" || true
-  pointer_over "$report"
+  wait_for_x_focus "$report" || fail "the report did not take the keyboard focus"
   xdotool key Return
   expect_exit 0 "after OK"
 }

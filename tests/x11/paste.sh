@@ -2,9 +2,9 @@
 # On a bare X server: the old password is pasted from the desktop's
 # clipboard with Ctrl+V (xclip holds it, as a password manager would), and
 # after Try Again, Tab into each field and typing replaces what the field
-# held. The user only moves the pointer over a window and uses the keyboard;
-# with no window manager, the program itself gives the focus back to the
-# main window when the report closes.
+# held. The user only uses the keyboard: with no window manager, the program
+# itself takes the focus for its window and each report, and gives it back
+# to the main window when the report closes.
 #
 # First change, new password "demo": the home server takes it (proof that
 # the pasted old password was right), KELVORA_FS2 finds it too short and
@@ -26,7 +26,7 @@ xclip_holds clipboard "$WORK/clipboard"
 start_on_demo_network "$PROGRAM"
 before_fs1=$(hash_on KELVORA_FS1)
 [ -n "$before_fs1" ] || fail "no stored hash for GUEST on KELVORA_FS1"
-pointer_over "$MAIN_WINDOW"
+wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
 
 # The focus starts in Old Password: paste there, type the new one twice.
 xdotool key ctrl+v
@@ -46,7 +46,7 @@ after_fs1=$(hash_on KELVORA_FS1)
 matches DEMO "$after_fs1" || fail "KELVORA_FS1 does not hold DEMO after the first change"
 
 # Try Again: the second button of the report.
-pointer_over "$report"
+wait_for_x_focus "$report" || fail "the first report did not take the keyboard focus"
 xdotool key Tab
 xdotool key Return
 wait_gone "^Kelvora LITE$" || fail "the report did not close on Try Again"
@@ -55,7 +55,7 @@ kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended on Try Again"
 # The focus is back in Old Password. Tab into each field and retype it:
 # New, Retype, then on round through Change and Done to Old, and two more
 # Tabs to Retype, where Return starts the change.
-pointer_over "$MAIN_WINDOW"
+wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not get the keyboard focus back after Try Again"
 xdotool key Tab
 xdotool type --delay 20 "newpass1"
 xdotool key Tab
@@ -70,7 +70,7 @@ report=$(wait_for_window "^Kelvora LITE$") || {
   fail "no report after the second change; stderr: $(cat "$WORK/stderr")"
 }
 shot "$ARTEFACTS/paste_second_report.png" || true
-pointer_over "$report"
+wait_for_x_focus "$report" || fail "the second report did not take the keyboard focus"
 xdotool key Return
 expect_exit 0 "after OK (the second change did not succeed everywhere)"
 

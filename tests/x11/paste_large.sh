@@ -15,7 +15,6 @@ xclip_holds clipboard "$WORK/large"
 
 start_on_demo_network "$PROGRAM"
 wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
-pointer_over "$MAIN_WINDOW"
 xdotool key ctrl+v
 finish_change
 every_server_holds NEWPASS1

@@ -20,7 +20,6 @@ watch_bells
 
 start_on_demo_network "$PROGRAM"
 wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
-pointer_over "$MAIN_WINDOW"
 xdotool key ctrl+v
 xdotool type --delay 20 "demo"
 finish_change

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kelvora_test {
 
@@ -45,8 +46,9 @@ private:
     bool m_password_set = false;
 };
 
-// Runs a command line through sh, retrying while another useradd or
-// chpasswd holds the account files' lock; its exit status.
-int run_retrying(const std::string& command, const std::string& input = "");
+// Runs a command (no shell), again for a few seconds while it fails, as it
+// does while another useradd or chpasswd holds the account files' lock:
+// whether it succeeded.
+bool run_retrying(const std::vector<std::string>& argv, const std::string& input = "");
 
 }   // namespace kelvora_test

@@ -38,26 +38,20 @@ cp "$STAND_IN_PASSWD" "$WORK/stand-in/stand-in-passwd"
 cp "$HERE/../x11/tools/spoken.py" "$WORK/bin/spoken.py"
 chmod 755 "$WORK"/bin/* "$WORK"/stand-in/*
 
-ACCOUNT="" SESSION_PID="" LAUNCHER_PID="" AT_SPI_ADDRESS=""
+source "$HERE/../x11/reader_buses.bash"
+ACCOUNT=""
 # stop_case: the user's buses and programs, by their process ids, and the
 # account with its home.
 stop_case() {
-  local name pid
-  if [ -n "$AT_SPI_ADDRESS" ]; then
-    for name in org.a11y.atspi.Registry org.freedesktop.DBus; do
-      pid=$(as_user dbus-send --bus="$AT_SPI_ADDRESS" --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus \
-        /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
-        awk '/uint32/{print $2}' || true)
-      [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    done
-  fi
-  for pid in $LAUNCHER_PID $SESSION_PID $PROGRAM_PID; do kill "$pid" 2>/dev/null || true; done
+  local pid
+  stop_reader_buses
+  stop_pids PROGRAM_PID
   if [ -n "$ACCOUNT" ]; then
     for pid in $(pgrep -u "$ACCOUNT" || true); do kill -KILL "$pid" 2>/dev/null || true; done
     wait_until 5 "userdel of $ACCOUNT" userdel -r "$ACCOUNT" 2>/dev/null || true
   fi
-  for pid in $LAUNCHER_PID $SESSION_PID $PROGRAM_PID; do wait "$pid" 2>/dev/null || true; done
-  ACCOUNT="" SESSION_PID="" LAUNCHER_PID="" AT_SPI_ADDRESS="" PROGRAM_PID=""
+  [ -z "$PROGRAM_PID" ] || wait "$PROGRAM_PID" 2>/dev/null || true
+  ACCOUNT="" PROGRAM_PID=""
 }
 at_exit stop_case
 
@@ -66,7 +60,7 @@ at_exit stop_case
 # so that $! is runuser's own process id).
 as_user() {
   exec runuser -u "$ACCOUNT" -- env -i HOME="$HOMEDIR" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$HOMEDIR/runtime" \
-    DBUS_SESSION_BUS_ADDRESS="${BUS:-}" NWCALLS_SYSTEM_LOG=off NWCALLS_CONFIG="$HOMEDIR/network.toml" \
+    DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-}" NWCALLS_SYSTEM_LOG=off NWCALLS_CONFIG="$HOMEDIR/network.toml" \
     ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} "$@"
 }
 
@@ -101,32 +95,8 @@ kind = "local"
 answer_timeout = 3
 EOF
   mkdir -m 700 "$HOMEDIR/runtime"
-  cat >"$HOMEDIR/session.conf" <<EOF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$HOMEDIR/runtime</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-EOF
   chown -R "$ACCOUNT:" "$HOMEDIR"
-  BUS=""
-  as_user dbus-daemon --config-file="$HOMEDIR/session.conf" --nofork --print-address=3 3>"$WORK/bus.address" 2>/dev/null &
-  SESSION_PID=$!
-  wait_until --every 0.05 5 "the session bus" test -s "$WORK/bus.address" || true
-  BUS=$(head -n1 "$WORK/bus.address")
-  [ -n "$BUS" ] || fail "the session bus did not start"
-  as_user /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  LAUNCHER_PID=$!
-  wait_until --every 0.05 5 "the accessibility bus" accessibility_bus_known || fail "the accessibility bus did not start"
-}
-
-# accessibility_bus_known: sets AT_SPI_ADDRESS from the session bus, true
-# once the launcher has told it.
-accessibility_bus_known() {
-  AT_SPI_ADDRESS=$(as_user dbus-send --bus="$BUS" --print-reply --reply-timeout=2000 --dest=org.a11y.Bus \
-    /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/{print $2}' || true)
-  [ -n "$AT_SPI_ADDRESS" ]
+  start_reader_buses "$HOMEDIR/runtime" as_user
 }
 
 # no_password_in FILE OLD NEW WHAT: neither password is in the file.

@@ -22,59 +22,13 @@ source "$(dirname "$0")/hashes.bash"
 mkdir -p "$ARTEFACTS"
 SPOKEN="/usr/bin/python3 $(dirname "$0")/tools/spoken.py"
 
-SESSION_PID="" LAUNCHER_PID=""
-stop_reader_buses() {
-  # The registry and the accessibility bus left the launcher behind: their
-  # process ids come from the accessibility bus itself.
-  local name pid
-  if [ -n "${AT_SPI_ADDRESS:-}" ]; then
-    for name in org.a11y.atspi.Registry org.freedesktop.DBus; do
-      pid=$(dbus-send --bus="$AT_SPI_ADDRESS" --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus \
-        /org/freedesktop/DBus org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null |
-        awk '/uint32/{print $2}' || true)
-      [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    done
-  fi
-  stop_pids LAUNCHER_PID SESSION_PID
-}
+source "$(dirname "$0")/reader_buses.bash"
 at_exit stop_reader_buses
 
-# start_reader_buses: a session bus that activates nothing, and the AT-SPI
-# bus launched on it, as a desktop with a screen reader has them.
-start_reader_buses() {
-  export XDG_RUNTIME_DIR="$WORK/runtime"
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
-  cat >"$WORK/session.conf" <<EOF
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$WORK</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-  dbus-daemon --config-file="$WORK/session.conf" --nofork --print-address=3 3>"$WORK/session.address" 2>/dev/null &
-  SESSION_PID=$!
-  wait_until --every 0.05 5 "the session bus's address" test -s "$WORK/session.address" || true
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$WORK/session.address")
-  [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the session bus did not start"
-  export DBUS_SESSION_BUS_ADDRESS
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  LAUNCHER_PID=$!
-  wait_until --every 0.05 5 "the accessibility bus" accessibility_bus_known ||
-    fail "the accessibility bus did not start"
-}
-# accessibility_bus_known: whether the session bus tells the accessibility
-# bus's address; sets AT_SPI_ADDRESS.
-accessibility_bus_known() {
-  AT_SPI_ADDRESS=$(dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply --reply-timeout=2000 \
-    --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/{print $2}' || true)
-  [ -n "$AT_SPI_ADDRESS" ]
-}
-
 start_xvfb 800x600
-start_reader_buses
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_reader_buses "$XDG_RUNTIME_DIR"
 start_on_demo_network "$PROGRAM"
 wait_for_x_focus "$MAIN_WINDOW" || fail "the main window did not take the keyboard focus"
 

@@ -19,13 +19,6 @@ void alt_s(Script&) {
     HeadlessKeyUp(VK_MENU);
 }
 
-std::string selection(const Script& s) {
-    std::string marks;
-    for (bool selected : s.list_selection())
-        marks += selected ? '1' : '0';
-    return marks;
-}
-
 // The number of characters in Old, New and Retype Password.
 std::string lengths() {
     std::string out;

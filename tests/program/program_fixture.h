@@ -42,3 +42,11 @@ inline Step Then(Step a, Step b) {
         b(s);
     };
 }
+
+// The server list's rows, "1" for selected and "0" for not, top to bottom.
+inline std::string selection(const Script& s) {
+    std::string marks;
+    for (bool selected : s.list_selection())
+        marks += selected ? '1' : '0';
+    return marks;
+}

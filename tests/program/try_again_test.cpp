@@ -11,13 +11,6 @@ namespace {
 
 using kelvora_test::type_change;
 
-std::string selection(const Script& s) {
-    std::string marks;
-    for (bool selected : s.list_selection())
-        marks += selected ? '1' : '0';
-    return marks;
-}
-
 // The connection handles of the changes sent since the program started.
 std::string changed_servers(const Script& s) {
     std::string names;

@@ -58,7 +58,7 @@ private:
 Requester& requester();
 
 // What starting a requester is made of, shared with the check of a network
-// (network_check.h): the attachments in handle order, the home one first;
+// (network_check.cpp, NWCHECKNETWORK): the attachments in handle order, the home one first;
 // the connection to a described server by its kind (null, with error set
 // naming the field, when it cannot be made).
 class EmbeddedNetwork;

@@ -149,10 +149,13 @@ std::optional<Edit> inserting_previous(const std::string& text, const Positions&
     return Edit{line_end + 1, line_end + 1, "previous = " + value + (crlf ? "\r\n" : "\n")};
 }
 
-// Whether the array's text spans lines: its new elements then go on lines
-// of their own, indented as its first element is.
-bool is_multi_line(const std::string& text, std::size_t open, std::size_t close) {
-    return text.find('\n', open) < close;
+// Whether the array's elements stand a line each: the first begins its
+// own line, and the last element's line ends before the closing bracket.
+// New elements then go on lines of their own, indented as the first is.
+bool is_one_a_line(const std::string& text, std::size_t first, std::size_t last_end, std::size_t close) {
+    const std::size_t line_start = text.rfind('\n', first) + 1;
+    const bool first_alone = text.find_first_not_of(" \t", line_start) == first;
+    return first_alone && text.find('\n', last_end) < close;
 }
 
 // The edits that make an existing previous array hold hashes, element by
@@ -171,9 +174,15 @@ bool plan_previous_edits(const std::string& text, const Positions& at, const tom
         edits.push_back(*edit);
     }
     if (array.size() > hashes.size()) {
-        // From the end of the last element kept (or the opening bracket)
-        // to the end of the last one there.
-        std::optional<std::size_t> from = kept > 0 ? at.offset(array[kept - 1].source().end) : *open + 1;
+        // None kept: the whole inside goes, with its commas and comments.
+        // Otherwise from the end of the last element kept to the end of the
+        // last one there.
+        if (kept == 0) {
+            if (*close < *open + 2) return false;
+            edits.push_back(Edit{*open + 1, *close - 1, ""});
+            return true;
+        }
+        std::optional<std::size_t> from = at.offset(array[kept - 1].source().end);
         std::optional<std::size_t> to = at.offset(array[array.size() - 1].source().end);
         if (!from || !to || *to < *from) return false;
         edits.push_back(Edit{*from, *to, ""});
@@ -189,8 +198,8 @@ bool plan_previous_edits(const std::string& text, const Positions& at, const tom
     }
     std::optional<std::size_t> last_end = at.offset(array[array.size() - 1].source().end);
     std::optional<std::size_t> first = at.offset(array[0].source().begin);
-    if (!last_end || !first) return false;
-    if (!is_multi_line(text, *open, *close)) {
+    if (!last_end || !first || *last_end >= *close) return false;
+    if (!is_one_a_line(text, *first, *last_end, *close)) {
         edits.push_back(Edit{*last_end, *last_end, ", " + added});
         return true;
     }
@@ -201,7 +210,6 @@ bool plan_previous_edits(const std::string& text, const Positions& at, const tom
     const std::size_t after = text.find_first_not_of(" \t", *last_end);
     const bool comma = after != std::string::npos && text[after] == ',';
     const std::size_t line_end = text.find('\n', *last_end);
-    if (line_end == std::string::npos || line_end >= *close) return false;
     const bool crlf = line_end > 0 && text[line_end - 1] == '\r';
     if (!comma) edits.push_back(Edit{*last_end, *last_end, ","});
     std::string lines;

@@ -33,7 +33,8 @@ struct Checker {
 
 // Reads the description the search finds into text; false, with error set,
 // when it cannot be had. Where the demo copy would be made, the text is
-// the built-in demo network's.
+// the built-in demo network's; otherwise the file is opened as a start
+// opens it (the demo copy only in a folder of the user's alone).
 bool read_found(std::string& where, std::string& text, std::shared_ptr<DescriptionFile>& file,
                 std::string& error) {
     DescriptionPlace place = description_place(error);
@@ -45,7 +46,7 @@ bool read_found(std::string& where, std::string& text, std::shared_ptr<Descripti
         return true;
     }
     where = place.path;
-    file = DescriptionFile::open(place.path, place.demo_copy ? Ownership::UserAlone : Ownership::Anyone, error);
+    file = find_description(error);
     FileIdentity identity;
     return file != nullptr && file->read(nullptr, text, identity, error) == ReadOutcome::Read;
 }

@@ -58,9 +58,9 @@ private:
 Requester& requester();
 
 // What starting a requester is made of, shared with the check of a network
-// (network_check.h): the attachments in handle order, the home one first;
-// the connection to a described server by its kind (null, with error set
-// naming the field, when it cannot be made).
+// (NWCHECKNETWORK, network_check.cpp): the attachments in handle order, the
+// home one first; the connection to a described server by its kind (null,
+// with error set naming the field, when it cannot be made).
 class EmbeddedNetwork;
 struct Attachment;
 struct Description;

@@ -1,5 +1,5 @@
-// Settling a change whose outcome is unknown, and the codes of checked
-// successes.
+// Settling a change whose outcome is unknown, checking a success, and the
+// codes of checked successes.
 #include "settling.h"
 
 #include <algorithm>
@@ -8,6 +8,12 @@
 #include "answers.h"
 
 namespace nwcalls {
+
+Opens settle_check(const PasswordCheck& opens, const std::string& old_password, const std::string& new_password) {
+    const Opens with_new = opens(new_password);
+    if (with_new == Opens::No) opens(old_password);
+    return with_new;
+}
 
 NWCCODE settle_unanswered(const NewPasswordCheck& check, SettleClock::time_point sent,
                           SettleClock::duration budget) {
@@ -22,6 +28,15 @@ NWCCODE settle_unanswered(const NewPasswordCheck& check, SettleClock::time_point
         std::this_thread::sleep_for(std::min(pause, deadline - now));
         pause *= 2;
     }
+}
+
+Outcome success_outcome(const PasswordCheck& opens, const std::string& old_password,
+                        const std::string& new_password) {
+    const Opens with_new = opens(new_password);
+    if (with_new != Opens::No) return with_new == Opens::Yes ? Outcome::Changed : Outcome::Unknown;
+    const Opens with_old = opens(old_password);
+    if (with_old == Opens::CannotTell) return Outcome::Unknown;
+    return with_old == Opens::Yes ? Outcome::NotChanged : Outcome::Neither;
 }
 
 NWCCODE verified_code(Outcome outcome) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "nwcalls.h"
 
@@ -18,6 +19,16 @@ enum class Opens {
     No,           // it is refused
     CannotTell,   // the server could not be asked (no link, no answer)
 };
+
+// A kind's check of one password on a fresh link.
+using PasswordCheck = std::function<Opens(const std::string& password)>;
+
+// One check while a change is settled: whether the new password opens the
+// account. When it is refused the old one is tried as well, and its
+// success clears the refusal from a count of failed logins (ppolicy's
+// pwdMaxFailure, a domain's lockout threshold): checking a few times never
+// locks the account.
+Opens settle_check(const PasswordCheck& opens, const std::string& old_password, const std::string& new_password);
 
 // The transport's check: does the new password open the account now? It
 // may do more on the way (try the old one after a refusal, so that a
@@ -45,6 +56,11 @@ enum class Outcome {
     Neither,      // both are refused
     Unknown,      // the server could not be asked
 };
+
+// After the server answered success: the new password, then (when it is
+// refused) the old one.
+Outcome success_outcome(const PasswordCheck& opens, const std::string& old_password,
+                        const std::string& new_password);
 
 // The completion code of a success the server answered, once checked.
 NWCCODE verified_code(Outcome outcome);

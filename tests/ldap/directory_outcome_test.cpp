@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "directory_test_support.h"
+#include "ldap_session.h"
 
 namespace kelvora_test {
 namespace {
@@ -172,6 +173,38 @@ TEST(DirectoryLookup, HiddenEntriesDoNotMakeAWrongPasswordAnUnknownUser) {
         // The access rule still lets the user change her own password.
         EXPECT_EQ(hex(transport->change_password("ALICE", OT_USER, "ALICE1", "Other.Pass9")), "0x0000");
     }
+}
+
+// A request on a link that is no longer open never left: it answers as not
+// sent, so that nothing settles it as possibly made, and the server keeps
+// the password.
+TEST(DirectorySession, RequestsOnAClosedLinkAreNotSent) {
+    SlapdServer slapd;
+    std::string error;
+    ASSERT_TRUE(slapd.start(file_server_options(1), error)) << error;
+    nwcalls::LdapConfig link;
+    link.uri = slapd.uri();
+    link.user_base = slapd.people_base();
+    nwcalls::ldap::Session session;
+    ASSERT_EQ(session.open(link), NWE_OK);
+    ASSERT_EQ(session.bind(slapd.user_dn("alice"), "ALICE1").result, LDAP_SUCCESS);
+    session.close();
+
+    const nwcalls::ldap::Answer password = session.modify_password("ALICE1", "NEWPASS1");
+    EXPECT_NE(password.result, LDAP_SUCCESS);
+    EXPECT_FALSE(password.sent) << "password modify";
+    char attribute[] = "userPassword";
+    char value[] = "NEWPASS1";
+    char* values[] = {value, nullptr};
+    LDAPMod replace{};
+    replace.mod_op = LDAP_MOD_REPLACE;
+    replace.mod_type = attribute;
+    replace.mod_values = values;
+    LDAPMod* changes[] = {&replace, nullptr};
+    const nwcalls::ldap::Answer modified = session.modify(slapd.user_dn("alice"), changes);
+    EXPECT_NE(modified.result, LDAP_SUCCESS);
+    EXPECT_FALSE(modified.sent) << "modify";
+    EXPECT_TRUE(slapd.can_bind(slapd.user_dn("alice"), "ALICE1")) << "nothing reached the server";
 }
 
 }   // namespace

@@ -1,6 +1,7 @@
 // Starting the requester: descriptions it must refuse, and the demo copy.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "network_fixture.h"
 
@@ -292,6 +293,28 @@ TEST_F(DemoNetwork, SharedStateFolderIsRefused) {
     std::filesystem::create_directories(dir);
     ::chmod(dir.c_str(), 0777);
     EXPECT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_REQUESTER_FAILURE);
+}
+
+// The check looks at the demo copy as a start opens it: a state folder
+// others may write to, around a copy made earlier, fails both alike.
+TEST_F(DemoNetwork, CheckRefusesTheStateFolderAStartRefuses) {
+    ASSERT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_OK) << "the copy is made";
+    const std::string dir = m_copy.substr(0, m_copy.rfind('/'));
+    for (unsigned mode : {0777u, 0770u}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << mode);
+        ::chmod(dir.c_str(), mode);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(NWCALLSINIT(nullptr, nullptr), NWE_REQUESTER_FAILURE);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(said.find("not a folder of this user's alone"), std::string::npos) << said;
+        const std::string reason = said.substr(said.find(dir), said.find('\n') - said.find(dir));
+        std::vector<std::string> lines;
+        EXPECT_EQ(NWCHECKNETWORK([](const char* text,
+                                    void* out) { static_cast<std::vector<std::string>*>(out)->push_back(text); },
+                                 &lines),
+                  NWE_REQUESTER_FAILURE);
+        EXPECT_EQ(lines, std::vector<std::string>{"description: cannot be used: " + reason});
+    }
 }
 
 TEST_F(NetworkTest, DescriptionThatIsNotAFileIsRefused) {

@@ -24,6 +24,12 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
+std::string replaced_all(std::string text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
 // Comments everywhere, keys in the user's own order, odd spacing, a hash
 // written as a literal string, CRLF line ends on the user's lines.
 const char* const kCommented =
@@ -69,34 +75,44 @@ TEST_F(NetworkTest, CommentsOrderAndLayoutSurviveAChange) {
 // A previous array the user wrote over several lines, with a comment
 // inside: a change replaces its values where they stand and adds the new
 // one on a line of its own, indented alike; the comment and the lines stay.
+// Where the elements do not stand a line each, the new one goes after the
+// last on its line; where none is kept, the array is left empty.
 TEST_F(NetworkTest, MultiLinePreviousArrayKeepsItsLinesAndComments) {
     struct Case {
         const char* what;
+        int history;
         const char* array;      // PREV stands for the earlier hash
         const char* expected;   // CUR for the hash replaced, PREV as above
     };
     const Case cases[] = {
-        {"a trailing comma", "[\n  \"PREV\",   # from March\n]", "[\n  \"CUR\",   # from March\n  \"PREV\",\n]"},
-        {"no trailing comma", "[\n    \"PREV\"  # from March\n]",
+        {"a trailing comma", 3, "[\n  \"PREV\",   # from March\n]",
+         "[\n  \"CUR\",   # from March\n  \"PREV\",\n]"},
+        {"no trailing comma", 3, "[\n    \"PREV\"  # from March\n]",
          "[\n    \"CUR\",  # from March\n    \"PREV\"\n]"},
+        {"nothing kept, a trailing comma", 0, "[\"PREV\",]", "[]"},
+        {"the first element on the bracket's line", 3, "[\"PREV\",\n  \"PREV\"\n]",
+         "[\"CUR\",\n  \"PREV\", \"PREV\"\n]"},
+        {"the bracket on the last element's line", 3, "[\n  \"PREV\", \"PREV\"]",
+         "[\n  \"CUR\", \"PREV\", \"PREV\"]"},
     };
     const std::string& demo = nwtest::hash_of("DEMO");
     const std::string& earlier = nwtest::hash_of("EARLIER");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string array = replaced(c.array, "PREV", earlier);
-        const std::string text = std::string(nwtest::kOneServer)
-                                     .replace(std::string(nwtest::kOneServer).find("users = ["), 999,
-                                              "\n[[servers.users]]\nname = \"GUEST\"\nhash = \"@DEMO@\"\n"
-                                              "unique = true\nhistory = 3\nprevious = " +
-                                                  array + "\n# the end\n");
+        const std::string array = replaced_all(c.array, "PREV", earlier);
+        const std::string text =
+            std::string(nwtest::kOneServer)
+                .replace(std::string(nwtest::kOneServer).find("users = ["), 999,
+                         "\n[[servers.users]]\nname = \"GUEST\"\nhash = \"@DEMO@\"\n"
+                         "unique = true\nhistory = " +
+                             std::to_string(c.history) + "\nprevious = " + array + "\n# the end\n");
         ASSERT_EQ(start(text), NWE_OK);
         const std::string before = kelvora_test::read_text(m_config);
         ASSERT_EQ(change("FS1", "GUEST", "DEMO", "FIRST"), NWE_OK);
         const std::string after = kelvora_test::read_text(m_config);
         const std::string now = stored_hash(after);
         const std::string expected = replaced(replaced(before, "\"" + demo + "\"", "\"" + now + "\""), array,
-                                              replaced(replaced(c.expected, "CUR", demo), "PREV", earlier));
+                                              replaced_all(replaced(c.expected, "CUR", demo), "PREV", earlier));
         EXPECT_EQ(after, expected);
     }
 }

@@ -76,11 +76,8 @@ Opens KerberosTransport::opens(krb::Realm& realm, const std::string& principal, 
 // the new one (changed), else the old one (not changed), else neither.
 Outcome KerberosTransport::verify(krb::Realm& realm, const std::string& principal, const std::string& old_password,
                                   const std::string& new_password) {
-    const Opens with_new = opens(realm, principal, new_password);
-    if (with_new != Opens::No) return with_new == Opens::Yes ? Outcome::Changed : Outcome::Unknown;
-    const Opens with_old = opens(realm, principal, old_password);
-    if (with_old == Opens::CannotTell) return Outcome::Unknown;
-    return with_old == Opens::Yes ? Outcome::NotChanged : Outcome::Neither;
+    return success_outcome([&](const std::string& p) { return opens(realm, principal, p); }, old_password,
+                           new_password);
 }
 
 NWCCODE KerberosTransport::change(krb::Realm& realm, const std::string& principal, const std::string& old_password,
@@ -99,12 +96,11 @@ NWCCODE KerberosTransport::change(krb::Realm& realm, const std::string& principa
     if (!answer.answered) {
         // The request went and no answer says what became of it: the
         // realm may be at work on it still.
+        // A refused check counts as a failed login: the old password's
+        // success clears it again.
         const auto check = [&] {
-            const Opens with_new = opens(realm, principal, new_password);
-            // A refused check counts as a failed login: the old
-            // password's success clears it again.
-            if (with_new == Opens::No) opens(realm, principal, old_password);
-            return with_new;
+            return settle_check([&](const std::string& p) { return opens(realm, principal, p); }, old_password,
+                                new_password);
         };
         return settle_unanswered(check, answer.sent_at, m_config.answer_timeout);
     }

@@ -24,19 +24,13 @@ Opens binds(Session& fresh, const std::string& who, const std::string& password)
 Outcome verify(Session& fresh, const LdapConfig& config, const std::string& who, const std::string& old_password,
                const std::string& new_password) {
     if (!usable(fresh, config)) return Outcome::Unknown;
-    const Opens with_new = binds(fresh, who, new_password);
-    if (with_new != Opens::No) return with_new == Opens::Yes ? Outcome::Changed : Outcome::Unknown;
-    const Opens with_old = binds(fresh, who, old_password);
-    if (with_old == Opens::CannotTell) return Outcome::Unknown;
-    return with_old == Opens::Yes ? Outcome::NotChanged : Outcome::Neither;
+    return success_outcome([&](const std::string& p) { return binds(fresh, who, p); }, old_password, new_password);
 }
 
 Opens new_password_opens(Session& fresh, const LdapConfig& config, const std::string& who,
                          const std::string& old_password, const std::string& new_password) {
     if (!usable(fresh, config)) return Opens::CannotTell;
-    const Opens with_new = binds(fresh, who, new_password);
-    if (with_new == Opens::No) binds(fresh, who, old_password);
-    return with_new;
+    return settle_check([&](const std::string& p) { return binds(fresh, who, p); }, old_password, new_password);
 }
 
 }   // namespace nwcalls::ldap

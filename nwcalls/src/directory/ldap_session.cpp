@@ -323,7 +323,7 @@ Answer Session::bind(const std::string& dn, const std::string& password, bool wi
 
 Answer Session::modify_password(const std::string& old_password, const std::string& new_password,
                                 const std::function<void()>& meanwhile) {
-    if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
+    if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}, false};
     PolicyRequest request(m_ld);
     berval old_value = as_berval(old_password);
     berval new_value = as_berval(new_password);
@@ -382,7 +382,7 @@ int Session::search(const std::string& base, int scope, const std::string& filte
 }
 
 Answer Session::modify(const std::string& dn, LDAPMod** changes, const std::function<void()>& meanwhile) {
-    if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}};
+    if (!m_ld) return Answer{LDAP_SERVER_DOWN, PP_noError, {}, false};
     int msgid = -1;
     const int rc = ldap_modify_ext(m_ld, dn.c_str(), changes, nullptr, nullptr, &msgid);
     if (rc != LDAP_SUCCESS) return Answer{rc, PP_noError, {}, false};

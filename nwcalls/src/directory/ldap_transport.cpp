@@ -50,6 +50,7 @@ public:
 private:
     NWCCODE reconnect();
     NWCCODE load_servers();
+    int find_user(const std::string& name_utf8, bool& found);
     NWCCODE user_lookup_code(const std::string& name_utf8);
     bool lookup_is_authoritative();
     NWCCODE change_as(const std::string& dn, std::string_view old_password, std::string_view new_password);
@@ -128,15 +129,24 @@ bool LdapTransport::lookup_is_authoritative() {
     return rc == LDAP_SUCCESS && !visible.empty();
 }
 
+// Looks the name up under the user base on the session as it is bound
+// (anonymously, or after a refused bind): the search's result code, with
+// found set when an entry answered. A link that failed is closed.
+int LdapTransport::find_user(const std::string& name_utf8, bool& found) {
+    std::vector<std::string> entries;
+    const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
+    const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", entries);
+    if (rc < 0) m_session.close();
+    found = !entries.empty();
+    return rc;
+}
+
 // After a bind refused for its credentials: a user the server does not
 // have is told apart from a wrong password by looking the name up under
 // the user base, when that lookup can say so.
 NWCCODE LdapTransport::user_lookup_code(const std::string& name_utf8) {
-    std::vector<std::string> found;
-    const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
-    const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
-    if (rc < 0) m_session.close();
-    if (rc != LDAP_SUCCESS || !found.empty()) return NWE_BAD_PASSWORD;
+    bool found = false;
+    if (find_user(name_utf8, found) != LDAP_SUCCESS || found) return NWE_BAD_PASSWORD;
     return lookup_is_authoritative() ? NWE_NO_SUCH_OBJECT : NWE_BAD_PASSWORD;
 }
 
@@ -208,11 +218,9 @@ Transport::Check LdapTransport::check(std::string_view login) {
                 {}};
     std::string name_utf8;
     ldap::latin1_to_utf8(login, name_utf8);
-    std::vector<std::string> found;
-    const std::string filter = "(" + m_config.user_attribute + "=" + ldap::escape_filter_value(name_utf8) + ")";
-    const int rc = m_session.search(m_config.user_base, LDAP_SCOPE_ONELEVEL, filter, "1.1", found);
-    if (rc < 0) m_session.close();
-    if (rc == LDAP_SUCCESS && !found.empty())
+    bool found = false;
+    const int rc = find_user(name_utf8, found);
+    if (rc == LDAP_SUCCESS && found)
         c.user = UserPresence::Found;
     else if (rc == LDAP_SUCCESS && lookup_is_authoritative())
         c.user = UserPresence::Missing;

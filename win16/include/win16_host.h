@@ -12,7 +12,7 @@
 // Starting the layer
 
 enum class Win16Host {
-    Sdl,        // a real display through SDL2
+    Sdl,        // a real display: X11 through SDL2, or the layer's own Wayland host
     Headless,   // a virtual screen in memory, driven by a test
 };
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/display_lost.h"   // display_lost(), for every host
 #include "win16.h"
 #include "win16_host.h"
 
@@ -173,8 +174,8 @@ bool input_waiting();
 HWND next_window_to_paint_within(Window* root);
 // Sends WM_NCPAINT to the top-level windows whose frame is out of date.
 void paint_pending_frames();
-// Hands every visible top-level surface drawn into since it was last shown
-// to the backend.
+// Hands every visible top-level surface drawn into since it was last
+// presented to the backend.
 void present_dirty_surfaces();
 // Dragging a window by its caption: a press in the caption begins it, moves
 // follow the pointer, the release ends it.
@@ -361,7 +362,8 @@ ClipboardText read_clipboard_latin1(Selection which, char* out, int max, int& le
 void write_clipboard_latin1(const char* text, int length);
 
 // ---------------------------------------------------------------------------
-// Backends (backend/sdl.cpp, backend/headless.cpp)
+// Backends (backend/sdl.cpp for X11, backend/wayland/host.cpp,
+// backend/headless.cpp)
 
 // What a read of the desktop's clipboard gave.
 enum class ClipboardRead { Text, Empty, Failed };
@@ -413,6 +415,7 @@ public:
 
 Backend* backend();   // the running one, null before Win16Start
 std::unique_ptr<Backend> make_sdl_backend();
+std::unique_ptr<Backend> make_wayland_backend();
 std::unique_ptr<Backend> make_headless_backend();
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,13 @@ void drop_unaddressed_keys() {
     });
 }
 
+// A press brings its top-level window to the front and activates it,
+// unless it is both already.
+void raise_unless_in_front(Window* top) {
+    auto order = top_levels_in_z_order();
+    if (GetActiveWindow() != top->handle || order.empty() || order.back() != top) raise_top_level(top);
+}
+
 }   // namespace
 
 bool post_to_queue(const MSG& msg) {
@@ -184,8 +191,7 @@ void input_mouse_button(POINT screen, bool down) {
     if (w == nullptr) return;
     Window* top = top_level_of(w);
     if (down) {
-        auto order = top_levels_in_z_order();
-        if (GetActiveWindow() != top->handle || order.empty() || order.back() != top) raise_top_level(top);
+        raise_unless_in_front(top);
         if (w == top && nonclient_hit_test(w, screen) == HTCAPTION) {
             nonclient_begin_drag(top, screen);
             return;
@@ -203,9 +209,7 @@ void input_middle_button(POINT screen, bool down) {
     }
     Window* w = window_from_handle(window_at_screen_point(screen));
     if (w == nullptr || nonclient_hit_test(w, screen) != HTCLIENT) return;
-    Window* top = top_level_of(w);
-    auto order = top_levels_in_z_order();
-    if (down && (GetActiveWindow() != top->handle || order.empty() || order.back() != top)) raise_top_level(top);
+    if (down) raise_unless_in_front(top_level_of(w));
     post_client_mouse(w->handle, down ? WM_MBUTTONDOWN : WM_MBUTTONUP, screen);
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/png_decode.h"
 #include "internal.h"
 
 namespace win16 {
@@ -226,7 +227,6 @@ Surface decode_pixels(Bytes dib, const DibLayout& layout) {
 constexpr std::size_t kIconDirSize = 6;
 constexpr std::size_t kIconEntrySize = 16;
 constexpr int kIconSide = 32;
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 struct IconImage {
     int width = 0;   // as the directory says (0 for 256 and more)
@@ -250,16 +250,11 @@ std::optional<std::vector<IconImage>> icon_images(Bytes ico) {
     return images;
 }
 
-bool is_png(const IconImage& image) {
-    return image.data.size() >= sizeof kPngSignature &&
-           std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.data.begin());
-}
-
 // The DIB image for a 32 x 32 icon, else the first DIB image.
 std::optional<Bytes> choose_icon_image(const std::vector<IconImage>& images) {
     std::optional<Bytes> chosen;
     for (const IconImage& image : images) {
-        if (is_png(image)) continue;
+        if (is_png(image.data)) continue;
         if (image.width == kIconSide && image.height == kIconSide) return image.data;
         if (!chosen) chosen = image.data;
     }
@@ -295,7 +290,7 @@ HICON decode_icon(Bytes ico) {
     HICON icon = create_icon(decode_pixels(*image, *layout), std::move(*mask));
     if (GdiObject* object = gdi_object(icon)) {
         for (const IconImage& png : *images)
-            if (is_png(png)) object->png_images.push_back(png.data);
+            if (is_png(png.data)) object->png_images.push_back(png.data);
     }
     return icon;
 }
@@ -319,35 +314,33 @@ std::optional<std::pair<WORD, std::span<const std::uint8_t>>> module_resource(WO
 }
 
 HBITMAP load_bitmap_resource(LPCSTR name) {
-    std::optional<WORD> id = resource_id(RT_BITMAP, name);
-    if (!id) return 0;
-    std::optional<Bytes> dib = find_resource(RT_BITMAP, *id);
-    if (!dib) return 0;
-    std::optional<DibLayout> layout = parse_dib(*dib, DibKind::Bitmap);
+    auto found = module_resource(RT_BITMAP, name);
+    if (!found) return 0;
+    Bytes dib = found->second;
+    std::optional<DibLayout> layout = parse_dib(dib, DibKind::Bitmap);
     if (!layout) return 0;
     HBITMAP bitmap = create_bitmap(layout->width, layout->height);
     GdiObject* object = gdi_object(bitmap);
     if (!object) return 0;
-    object->bitmap = decode_pixels(*dib, *layout);
+    object->bitmap = decode_pixels(dib, *layout);
     if (!IS_INTRESOURCE(name)) object->resource_name = name;
     return bitmap;
 }
 
 HICON load_icon_resource(LPCSTR name) {
-    std::optional<WORD> id = resource_id(RT_GROUP_ICON, name);
-    if (!id) return 0;
-    auto known = std::find_if(s_icons.begin(), s_icons.end(), [&](const auto& e) { return e.first == *id; });
+    auto found = module_resource(RT_GROUP_ICON, name);
+    if (!found) return 0;
+    WORD id = found->first;
+    auto known = std::find_if(s_icons.begin(), s_icons.end(), [&](const auto& e) { return e.first == id; });
     if (known != s_icons.end()) {
         if (icon_object(known->second)) return known->second;
         s_icons.erase(known);   // released by someone after all
     }
-    std::optional<Bytes> ico = find_resource(RT_GROUP_ICON, *id);
-    if (!ico) return 0;
-    HICON icon = decode_icon(*ico);
+    HICON icon = decode_icon(found->second);
     if (icon == 0) return 0;
     // Shared by everyone who loads it, so nobody may release it.
     if (GdiObject* object = gdi_object(icon)) object->stock = true;
-    s_icons.emplace_back(*id, icon);
+    s_icons.emplace_back(id, icon);
     return icon;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "backend/wayland/wayland_host.h"
 #include "internal.h"
 
 namespace win16 {
@@ -36,7 +35,8 @@ std::unique_ptr<Backend> try_host(std::unique_ptr<Backend> b, std::string& error
 // (which desktops got before the Wayland host was the layer's own): the
 // drivers SDL_VIDEODRIVER names, in turn, "wayland" being the Wayland host
 // and any other SDL's own; without it X11 (through SDL) when DISPLAY is
-// set, and Wayland when it is not or the X server cannot be reached.
+// set, and Wayland when it is not, or when the X server cannot be reached
+// and WAYLAND_DISPLAY is set.
 std::unique_ptr<Backend> start_display_host(std::string& error) {
     std::string asked = is_set("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
     for (std::size_t at = 0; at < asked.size();) {

@@ -1,4 +1,5 @@
-// How many screen pixels the SDL host shows each of the layer's pixels as.
+// How many screen pixels a display host (SDL on X, or Wayland) shows each of
+// the layer's pixels as.
 #pragma once
 
 namespace win16 {

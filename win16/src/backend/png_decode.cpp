@@ -40,8 +40,7 @@ bool read_header(const std::uint8_t* data, std::uint32_t length, Header& h) {
 // The header and the chunks' image data, concatenated; false for a
 // damaged file or one of another kind.
 bool collect(std::span<const std::uint8_t> png, Header& h, std::vector<std::uint8_t>& compressed) {
-    if (png.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), png.begin()))
-        return false;
+    if (!is_png(png)) return false;
     bool have_header = false;
     for (std::size_t at = sizeof kSignature; at + 12 <= png.size();) {
         std::uint32_t length = be32(&png[at]);
@@ -131,6 +130,11 @@ bool inflate_rows(const Header& h, std::vector<std::uint8_t>& compressed,
 }
 
 }   // namespace
+
+bool is_png(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= sizeof kSignature &&
+           std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin());
+}
 
 bool read_png(std::span<const std::uint8_t> png, const std::function<void(int width, int height)>& size,
               const std::function<void(const std::uint32_t* pixels)>& row) {

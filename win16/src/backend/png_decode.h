@@ -13,6 +13,10 @@
 
 namespace win16 {
 
+// Whether the bytes begin with the PNG signature (an icon directory's
+// image may be a PNG or a DIB).
+bool is_png(std::span<const std::uint8_t> bytes);
+
 // Reads the image: first its size to `size`, then each row, top first, as
 // width pixels 0xAARRGGBB (not premultiplied) to `row`. False when the
 // bytes are not such an image (before `size` is told, when that is known

@@ -259,7 +259,7 @@ void SdlBackend::open_host_window(Window* w, HostWindow& host) {
         SDL_CreateWindow(latin1_to_utf8(w->text).c_str(), m_units.to_host(w->rect.left),
                          m_units.to_host(w->rect.top), m_units.to_host(width), m_units.to_host(height), flags);
     std::string error = host.window == nullptr ? SDL_GetError() : "";
-    if (host.window != nullptr && !presenter_open(host, m_units, error)) {
+    if (host.window != nullptr && !presenter_open(host, error)) {
         SDL_DestroyWindow(host.window);
         host.window = nullptr;
     }

@@ -14,7 +14,7 @@ Picture picture_of(const Surface& s) {
 
 }   // namespace
 
-bool presenter_open(HostWindow& host, const HostUnits&, std::string& error) {
+bool presenter_open(HostWindow& host, std::string& error) {
     host.x11 = x11_presenter_open(host.window, error);
     return host.x11 != nullptr;
 }

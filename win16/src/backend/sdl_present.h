@@ -11,17 +11,14 @@
 
 namespace win16 {
 
-// The layer's pixels against SDL's window coordinates. SDL's coordinates
-// may already carry part of the scale (on Wayland, the output's buffer
-// scale); the rest is the host's to apply.
+// The layer's pixels against SDL's window coordinates, which on X are the
+// screen's pixels.
 struct HostUnits {
-    int scale = 1;     // screen pixels per layer pixel, each way
-    int carried = 1;   // of those, what one unit of SDL's window coordinates is
+    int scale = 1;   // screen pixels per layer pixel, each way
 
-    int to_host(int v) const { return v * scale / carried; }
+    int to_host(int v) const { return v * scale; }
     int to_layer(int v) const {   // rounds down, negative positions included
-        int n = v * carried;
-        return n >= 0 ? n / scale : -((-n + scale - 1) / scale);
+        return v >= 0 ? v / scale : -((-v + scale - 1) / scale);
     }
 };
 
@@ -33,15 +30,15 @@ struct X11Presenter;
 struct HostWindow {
     HWND hwnd = 0;
     SDL_Window* window = nullptr;
-    X11Presenter* x11 = nullptr;       // on X
+    X11Presenter* x11 = nullptr;       // its X pixmap and connection, once the SDL window is made
     const GdiObject* icon = nullptr;   // the class icon, kept until the SDL window exists
     bool mapped = false;               // shown by the host
-    bool window_manager = false;       // someone else moves windows (a compositor, an X window manager)
+    bool window_manager = false;       // an X window manager moves windows
 };
 
 // Gets a new, hidden SDL window ready to be presented; false, with the
 // reason, when it can be presented no way.
-bool presenter_open(HostWindow& host, const HostUnits& units, std::string& error);
+bool presenter_open(HostWindow& host, std::string& error);
 void presenter_close(HostWindow& host);
 // The whole picture, each pixel a scale x scale block: on X before the
 // window is mapped, so that it comes up with it.

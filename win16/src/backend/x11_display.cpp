@@ -8,13 +8,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "backend/display_lost.h"
 #include "backend/png_decode.h"
 
 namespace win16 {
@@ -64,13 +64,6 @@ X11Target target_of(SDL_Window* window) {
 }
 
 }   // namespace
-
-void display_lost() {
-    static const char message[] = "win16: the connection to the display was lost\n";
-    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)ignored;
-    _exit(1);
-}
 
 void handle_x11_errors() {
     XSetIOErrorHandler(on_display_lost);

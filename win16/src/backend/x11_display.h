@@ -11,11 +11,6 @@ struct _XDisplay;   // Xlib's Display
 
 namespace win16 {
 
-// The display went away (an X server, a Wayland compositor): a line on
-// standard error and the process ends at once with status 1, running no
-// clean-up that would talk to the dead connection.
-[[noreturn]] void display_lost();
-
 // When the X server goes away, display_lost instead of Xlib's exit(),
 // whose clean-up aborts; and keeps a harmless protocol error (a request
 // for a window already gone) from ending the program.

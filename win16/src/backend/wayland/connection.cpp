@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "backend/display_lost.h"
 #include "backend/wayland/output.h"
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "xdg-decoration-unstable-v1-client-protocol.h"
@@ -65,7 +66,6 @@ void on_global(void*, wl_registry* registry, std::uint32_t name, const char* int
         g.wm_base = bind<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
         xdg_wm_base_add_listener(g.wm_base, &kWmBaseListener, nullptr);
     } else if (is(wl_seat_interface) && g.seat == nullptr) {
-        g.seat_version = version < 5 ? version : 5;
         g.seat = bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
         wl_seat_add_listener(g.seat, &kSeatListener, nullptr);
     } else if (is(wl_data_device_manager_interface) && g.data_devices == nullptr) {

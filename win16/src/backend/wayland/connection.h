@@ -18,10 +18,6 @@ struct zwp_primary_selection_device_manager_v1;
 
 namespace win16 {
 
-// The display went away: a line on standard error and status 1 (defined
-// beside the X host's own handling of a lost display).
-[[noreturn]] void display_lost();
-
 namespace wayland {
 
 struct Globals {
@@ -35,7 +31,6 @@ struct Globals {
     int output_scale = 0;   // the largest of the outputs' scales; 0 when none said
     int output_width = 0;   // the first output's current mode, in its pixels
     int output_height = 0;
-    std::uint32_t seat_version = 0;
     std::uint32_t seat_capabilities = 0;   // WL_SEAT_CAPABILITY_KEYBOARD, _POINTER
     void (*seat_changed)() = nullptr;      // told when the capabilities change
     std::uint32_t input_serial = 0;        // of the latest key, button or keyboard focus

@@ -1,10 +1,11 @@
-// The Wayland host (see wayland_host.h): the layer's top-level windows as
-// xdg_toplevels, each drawn into a buffer of its own at the host's scale,
-// and the seat's input as the layer's. A window comes to the screen only
-// with its first finished picture, and only once the compositor has
-// configured it. Every wait on the compositor is bounded; the wait for
-// input is woken by the compositor, the key repeat's timer or the
-// program's other thread.
+// The layer's own Wayland host, over libwayland-client, the stable
+// xdg-shell, xkbcommon and libwayland-cursor; no EGL, GL or Vulkan library
+// is loaded. The layer's top-level windows as xdg_toplevels, each drawn
+// whole into a buffer of its own in shared memory at the host's scale, and
+// the seat's input as the layer's. A window comes to the screen only with
+// its first finished picture, and only once the compositor has configured
+// it. Every wait on the compositor is bounded; the wait for input is woken
+// by the compositor, the key repeat's timer or the program's other thread.
 //
 // Left out: a bell (Wayland has none to ring), the window icon (see
 // toplevel.h), windows the compositor resizes.
@@ -21,8 +22,8 @@
 #include "backend/wayland/keyboard.h"
 #include "backend/wayland/pointer.h"
 #include "backend/wayland/selection.h"
-#include "backend/wayland/wayland_host.h"
 #include "charset.h"
+#include "internal.h"
 
 namespace win16 {
 
@@ -75,7 +76,7 @@ void show_picture(Window* w, HostWindow& host) {
                  g_units.scale);
     set_toplevel_size(host.toplevel, g_units.to_surface(width_of(w->rect)),
                       g_units.to_surface(height_of(w->rect)));
-    attach_and_damage(host.toplevel.surface, *b, g_units.buffer_scale, 0, b->height);
+    attach_and_damage(host.toplevel.surface, *b, g_units.buffer_scale);
     wl_surface_commit(host.toplevel.surface);
     flush();
     host.picture_waiting = false;
@@ -128,7 +129,7 @@ void seat_changed() {
 // carry: the compositor then shows each buffer pixel as one screen pixel.
 void choose_units() {
     int output_scale = std::max(1, globals().output_scale);
-    int scale = std::max(choose_host_scale(0, output_scale), output_scale);
+    int scale = choose_host_scale(0, output_scale);   // rounded up below, so never less than the output's
     g_units.buffer_scale = output_scale;
     g_units.scale = (scale + output_scale - 1) / output_scale * output_scale;
 }

@@ -10,7 +10,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
-#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>

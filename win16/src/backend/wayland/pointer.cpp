@@ -8,7 +8,6 @@
 
 #include "backend/wayland/connection.h"
 #include "backend/wayland/host_window.h"
-#include "backend/wayland/selection.h"
 
 namespace win16::wayland {
 

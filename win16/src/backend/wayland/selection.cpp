@@ -72,8 +72,16 @@ ClipboardRead read_from_owner(Source& s, char* out, std::size_t size, std::size_
     length = 0;
     if (s.offer == nullptr || s.kind == nullptr || s.kind->best == kNoText || size == 0)
         return ClipboardRead::Empty;
+    // Only the read end is non-blocking: the write end is the owner's, and
+    // an owner that writes a large selection in one go must be able to
+    // block rather than see EAGAIN and give up halfway.
     int pipe_fds[2];
-    if (pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK) != 0) return ClipboardRead::Failed;
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return ClipboardRead::Failed;
+    if (fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK) != 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return ClipboardRead::Failed;
+    }
     s.receive(s.offer, kTextTypes[s.kind->best], pipe_fds[1]);
     close(pipe_fds[1]);
     flush();

@@ -74,14 +74,14 @@ Buffer* take_free_buffer(BufferSet& set, int width, int height) {
     return nullptr;
 }
 
-void attach_and_damage(wl_surface* surface, Buffer& b, int buffer_scale, int top, int bottom) {
+void attach_and_damage(wl_surface* surface, Buffer& b, int buffer_scale) {
     wl_surface_set_buffer_scale(surface, buffer_scale);
     wl_surface_attach(surface, b.buffer, 0, 0);
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
-        wl_surface_damage_buffer(surface, 0, top, b.width, bottom - top);
+        wl_surface_damage_buffer(surface, 0, 0, b.width, b.height);
     else
-        wl_surface_damage(surface, 0, top / buffer_scale, b.width / buffer_scale,
-                          (bottom - top + buffer_scale - 1) / buffer_scale + 1);
+        wl_surface_damage(surface, 0, 0, (b.width + buffer_scale - 1) / buffer_scale,
+                          (b.height + buffer_scale - 1) / buffer_scale);
     b.busy = true;
 }
 

@@ -30,9 +30,9 @@ struct BufferSet {
 // A free buffer of that size (one of another size is made anew), or null
 // when both are held or the memory cannot be had.
 Buffer* take_free_buffer(BufferSet& set, int width, int height);
-// Attaches the buffer to the surface at its scale and damages the rows
-// from top to bottom (exclusive); the caller commits.
-void attach_and_damage(wl_surface* surface, Buffer& buffer, int buffer_scale, int top, int bottom);
+// Attaches the buffer to the surface at its scale and damages all of it
+// (a window is always drawn whole); the caller commits.
+void attach_and_damage(wl_surface* surface, Buffer& buffer, int buffer_scale);
 // Lets every buffer go; one still held by the compositor is never written
 // again (its memory goes with it).
 void free_buffers(BufferSet& set);

@@ -19,9 +19,12 @@
 #include "listeners.h"
 #include "mit_realm.h"
 #include "program_runner.h"
+#include "text_search.h"
 
 namespace kelvora_test {
 namespace {
+
+using kelvora_test::occurrences;
 
 constexpr char kMask = 0x5A;
 
@@ -46,13 +49,6 @@ struct Masked {
 // is not a literal of the test program either.
 const Masked kOld({'Q', 'x', '7', '.', 'V', 'o', 'l', 'd', '.', 'K', 'e', 'p', 't'});
 const Masked kNew({'Z', 'q', '9', '.', 'V', 'n', 'e', 'w', '.', 'G', 'o', 'n', 'e'});
-
-std::size_t occurrences(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 // Adds the principal with the old password in a process of its own.
 bool add_user_apart(MitRealm& realm, const std::string& name) {

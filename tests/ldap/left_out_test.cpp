@@ -19,9 +19,12 @@
 
 #include "directory_test_support.h"
 #include "nwcalls.h"
+#include "text_search.h"
 
 namespace kelvora_test {
 namespace {
+
+using kelvora_test::occurrences;
 
 // In a fresh mount namespace: /dev a tmpfs whose entries link to the real
 // ones, and /dev/log a datagram socket bound by the caller. False when the
@@ -82,13 +85,6 @@ Start start_logged(const std::string& work, const std::string& description) {
     return s;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 TEST(LeftOut, EachServerLeftOutAtStartHasItsLine) {
     TempDir dir, ca_dir, other_dir;
     TestCa ca, other;
@@ -134,13 +130,13 @@ TEST(LeftOut, EachServerLeftOutAtStartHasItsLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const std::string line = std::string("nwcalls: ") + c.server + ": left out at start: " + c.reason;
-        EXPECT_EQ(count(s.stderr_text, line), 1u) << s.stderr_text;
-        EXPECT_EQ(count(s.system_log, line), 1u) << s.system_log;
+        EXPECT_EQ(occurrences(s.stderr_text, line), 1u) << s.stderr_text;
+        EXPECT_EQ(occurrences(s.system_log, line), 1u) << s.system_log;
     }
-    EXPECT_EQ(count(s.stderr_text, "FS1"), 0u) << "the home answered";
+    EXPECT_EQ(occurrences(s.stderr_text, "FS1"), 0u) << "the home answered";
     EXPECT_NE(s.system_log.find("kelvora-lite["), std::string::npos)
         << "under the program's ident: " << s.system_log;
-    EXPECT_EQ(count(s.system_log, "left out at start"), 4u) << s.system_log;
+    EXPECT_EQ(occurrences(s.system_log, "left out at start"), 4u) << s.system_log;
 }
 
 }   // namespace

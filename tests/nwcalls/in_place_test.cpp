@@ -7,8 +7,12 @@
 
 #include "in_place.h"
 #include "network_fixture.h"
+#include "text_search.h"
 
 namespace {
+
+using kelvora_test::replaced;
+using kelvora_test::replaced_all;
 
 using nwtest::NetworkTest;
 
@@ -16,18 +20,6 @@ using nwtest::NetworkTest;
 std::string stored_hash(const std::string& text, std::size_t user = 0) {
     toml::table document = toml::parse(text);
     return document["servers"][0]["users"][user]["hash"].value_or(std::string());
-}
-
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-    std::size_t at = text.find(what);
-    if (at != std::string::npos) text.replace(at, what.size(), with);
-    return text;
-}
-
-std::string replaced_all(std::string text, const std::string& what, const std::string& with) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
 }
 
 // Comments everywhere, keys in the user's own order, odd spacing, a hash

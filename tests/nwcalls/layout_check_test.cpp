@@ -12,16 +12,13 @@
 #include "in_place.h"
 #include "layout_check.h"
 #include "network_fixture.h"
+#include "text_search.h"
 
 namespace {
 
-const std::string kNewHash = "$y$j9T$LFXMzlqD7k3KATnpWS9nU0$wfAzqAIMHfyG0KIf94ynsO5mx.6iSGHT.qWppLfivN/";
+using kelvora_test::replaced;
 
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-    const std::size_t at = text.find(what);
-    if (at != std::string::npos) text.replace(at, what.size(), with);
-    return text;
-}
+const std::string kNewHash = "$y$j9T$LFXMzlqD7k3KATnpWS9nU0$wfAzqAIMHfyG0KIf94ynsO5mx.6iSGHT.qWppLfivN/";
 
 TEST(LayoutCheck, CatchesAPlantedLayoutFault) {
     const std::string text = nwtest::with_hashes(

@@ -11,6 +11,7 @@
 
 #include "child_process.h"
 #include "network_fixture.h"
+#include "text_search.h"
 
 namespace {
 
@@ -28,10 +29,9 @@ TEST_F(ModuleSearch, LibrariesPlantedInTheWorkingDirectoryAreNotLoaded) {
     write_description(std::string(nwtest::kOneServer) +
                       "\n[[servers]]\nname = \"REALM1\"\nkind = \"kerberos\"\nrealm = \"R.TEST\"\n"
                       "kdc = \"127.0.0.1:1\"\nconnect_timeout = 0.1\n");
-    std::string text = kelvora_test::read_text(m_config);
-    text.replace(text.find("attachments = [{ server = \"FS1\" }]"), 35,
-                 "attachments = [{ server = \"FS1\" }, { server = \"REALM1\" }]");
-    std::ofstream(m_config, std::ios::trunc) << text;
+    ASSERT_TRUE(kelvora_test::write_text(
+        m_config, kelvora_test::replaced(kelvora_test::read_text(m_config), "attachments = [{ server = \"FS1\" }]",
+                                         "attachments = [{ server = \"FS1\" }, { server = \"REALM1\" }]")));
     const std::string planted = m_dir + "/planted";
     ASSERT_EQ(::mkdir(planted.c_str(), 0700), 0);
     for (const char* library : kLibraries)
